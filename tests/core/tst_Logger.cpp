@@ -1,0 +1,250 @@
+#include "Logger.h"
+#include "ProgramPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <clocale>
+#include <thread>
+
+class tst_Logger : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void lifecycleAndLevels_data();
+    void lifecycleAndLevels();
+    void lineFormat();
+    void timeTextIsEnglishWithTwoDigitDay();
+    void rotationAtTheLimit();
+    void rotationReplacesExistingBackup();
+    void unopenableFileDropsTheLine();
+    void concurrentWritersKeepLinesWhole();
+
+private:
+    QByteArray readLog() const;
+    QString logPath() const { return dir->filePath(QStringLiteral("display.log")); }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void tst_Logger::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+    ProgramPaths::SetProgramPathForTests(dir->filePath(QStringLiteral("display.exe")));
+}
+
+void tst_Logger::cleanup()
+{
+    Logger::Terminate();
+    ProgramPaths::SetProgramPathForTests({});
+    dir.reset();
+}
+
+QByteArray tst_Logger::readLog() const
+{
+    QFile file(logPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void tst_Logger::lifecycleAndLevels_data()
+{
+    QTest::addColumn<bool>("initialize");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("lineLevel");
+    QTest::addColumn<QString>("expectedName"); // empty: nothing written
+
+    QTest::newRow("before Initialize") << false << 3 << 1 << QString();
+    QTest::newRow("info at 3") << true << 3 << 3 << QStringLiteral("INFO");
+    QTest::newRow("debug at 3") << true << 3 << 4 << QString();
+    QTest::newRow("warning at 3") << true << 3 << 2 << QStringLiteral("WARNING");
+    QTest::newRow("error at 0") << true << 0 << 1 << QString();
+    QTest::newRow("debug at 4") << true << 4 << 4 << QStringLiteral("DEBUG");
+    QTest::newRow("error at 1") << true << 1 << 1 << QStringLiteral("ERROR");
+    QTest::newRow("warning at 1") << true << 1 << 2 << QString();
+}
+
+void tst_Logger::lifecycleAndLevels()
+{
+    QFETCH(bool, initialize);
+    QFETCH(int, level);
+    QFETCH(int, lineLevel);
+    QFETCH(QString, expectedName);
+
+    if (initialize) {
+        QVERIFY(Logger::Initialize());
+        Logger::SetLevel(level);
+    }
+    switch (lineLevel) {
+    case 1: Logger::Error(QStringLiteral("message")); break;
+    case 2: Logger::Warning(QStringLiteral("message")); break;
+    case 3: Logger::Info(QStringLiteral("message")); break;
+    case 4: Logger::Debug(QStringLiteral("message")); break;
+    }
+    if (expectedName.isEmpty()) {
+        QVERIFY(readLog().isEmpty());
+    } else {
+        QVERIFY(readLog().endsWith(("[" + expectedName + "]: message\r\n").toLatin1()));
+    }
+}
+
+void tst_Logger::lineFormat()
+{
+    QVERIFY(Logger::Initialize());
+    Logger::SetLevel(0);
+    QVERIFY(Logger::Initialize()); // a second call keeps the object and its level
+    QCOMPARE(Logger::GetLevel(), 0);
+    Logger::Error(QStringLiteral("silent"));
+    QVERIFY(readLog().isEmpty());
+
+    Logger::SetLevel(3);
+    Logger::Warning(QStringLiteral("a\nb \u00E9\u20AC"));
+    Logger::Info(QStringLiteral("next"));
+    const QString log = QString::fromLatin1(readLog());
+    static const QRegularExpression pattern(QStringLiteral(
+        "^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \\[WARNING\\]: a\r\nb \u00E9\\?\r\n"
+        "[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d{4} \\[INFO\\]: next\r\n$"));
+    QVERIFY2(pattern.match(log).hasMatch(), qPrintable(log));
+
+    Logger::Terminate();
+    Logger::Error(QStringLiteral("after"));
+    QVERIFY(!readLog().contains("after"));
+    QCOMPARE(Logger::GetLevel(), 0);
+}
+
+void tst_Logger::timeTextIsEnglishWithTwoDigitDay()
+{
+    // Whatever the process locale; a non-English one is tried when the machine has it.
+    const char* previous = std::setlocale(LC_TIME, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_TIME, "fr_FR.UTF-8");
+    std::tm t {};
+    t.tm_year = 2010 - 1900;
+    t.tm_mon = 5;
+    t.tm_mday = 3;
+    t.tm_wday = 4;
+    t.tm_hour = 9;
+    QCOMPARE(Logger::TimeText(t), QStringLiteral("Thu Jun 03 09:00:00 2010"));
+    t.tm_mday = 23;
+    t.tm_wday = 3;
+    t.tm_hour = 10;
+    t.tm_min = 5;
+    t.tm_sec = 7;
+    QCOMPARE(Logger::TimeText(t), QStringLiteral("Wed Jun 23 10:05:07 2010"));
+    std::setlocale(LC_TIME, saved.c_str());
+}
+
+void tst_Logger::rotationAtTheLimit()
+{
+    QVERIFY(Logger::Initialize());
+    {
+        QFile file(logPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(1048575, 'x')), 1048575);
+    }
+    Logger::Info(QStringLiteral("first"));
+    QVERIFY(QFile::exists(logPath()));
+    QVERIFY(QDir(dir->path()).entryList({ QStringLiteral("*.bak") }).isEmpty());
+
+    Logger::Info(QStringLiteral("second")); // the file held more than the limit before this line
+    QVERIFY(!QFile::exists(logPath()));
+    const QStringList backups = QDir(dir->path()).entryList({ QStringLiteral("*.bak") });
+    QCOMPARE(backups.size(), 1);
+    static const QRegularExpression name(
+        QStringLiteral("^display\\.log\\.[A-Z][a-z]{2} \\d\\d \\d\\d-\\d\\d-\\d\\d \\d{4}\\.bak$"));
+    QVERIFY2(name.match(backups.front()).hasMatch(), qPrintable(backups.front()));
+    QFile moved(dir->filePath(backups.front()));
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    const QByteArray content = moved.readAll();
+    QVERIFY(content.endsWith("[INFO]: second\r\n"));
+    QVERIFY(content.contains("[INFO]: first\r\n"));
+
+    Logger::Info(QStringLiteral("third"));
+    QVERIFY(readLog().endsWith("[INFO]: third\r\n"));
+    QVERIFY(!readLog().contains("second"));
+}
+
+void tst_Logger::rotationReplacesExistingBackup()
+{
+    QVERIFY(Logger::Initialize());
+    // Occupy the backup names of this second and the next two, so the rotation below hits one.
+    QStringList targets;
+    const std::time_t now = std::time(nullptr);
+    for (int s = 0; s < 3; ++s) {
+        const std::time_t at = now + s;
+        std::tm local {};
+        QVERIFY(localtime_r(&at, &local));
+        QString stamp = Logger::TimeText(local).mid(4);
+        stamp.replace(u':', u'-');
+        targets << logPath() + u'.' + stamp + QStringLiteral(".bak");
+        QFile old(targets.back());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old backup\n");
+    }
+    {
+        QFile file(logPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1048576, 'a'));
+    }
+    Logger::Info(QStringLiteral("rotated"));
+    QVERIFY(!QFile::exists(logPath()));
+    int replaced = 0;
+    for (const QString& target : targets) {
+        QFile backup(target);
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        const QByteArray content = backup.readAll();
+        if (content.endsWith("[INFO]: rotated\r\n"))
+            ++replaced;
+        else
+            QCOMPARE(content, QByteArray("old backup\n"));
+    }
+    QCOMPARE(replaced, 1);
+}
+
+void tst_Logger::unopenableFileDropsTheLine()
+{
+    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("display.log")));
+    QVERIFY(Logger::Initialize());
+    Logger::Error(QStringLiteral("lost"));
+    QVERIFY(QFileInfo(logPath()).isDir());
+}
+
+void tst_Logger::concurrentWritersKeepLinesWhole()
+{
+    QVERIFY(Logger::Initialize());
+    std::atomic<bool> go { false };
+    auto writer = [&go](char tag) {
+        while (!go.load()) { }
+        for (int i = 0; i < 1000; ++i)
+            Logger::Info(QString(40, QChar::fromLatin1(tag)));
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    std::thread toggler([&go] {
+        while (!go.load()) { }
+        for (int i = 0; i < 200; ++i)
+            Logger::SetLevel(i % 2 ? 3 : 0);
+        Logger::SetLevel(3);
+    });
+    go = true;
+    a.join();
+    b.join();
+    toggler.join();
+    const QList<QByteArray> lines = readLog().split('\n');
+    QVERIFY(lines.size() > 1);
+    static const QRegularExpression whole(QStringLiteral("^.{24} \\[INFO\\]: (a{40}|b{40})\r$"));
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        QVERIFY2(whole.match(QString::fromLatin1(lines[i])).hasMatch(), lines[i].constData());
+    QVERIFY(lines.back().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Logger)
+#include "tst_Logger.moc"
