@@ -85,9 +85,13 @@ void tst_ConfigManager::initTestCase()
     QVERIFY(root.isValid());
     // The store takes its path once, when it is first reached.
     ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("display.exe")));
+    QVERIFY(Logger::Initialize());
+    Logger::SetLevel(4);
     store = ConfigManager::Instance();
     QCOMPARE(store->GetPath(), iniPath());
     QCOMPARE(ConfigManager::Instance(), store);
+    QCOMPARE(messagesAt(QStringLiteral("DEBUG")), QStringList {QStringLiteral("Config Manager initialized.")});
+    Logger::Terminate();
 }
 
 void tst_ConfigManager::init()
