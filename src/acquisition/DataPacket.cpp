@@ -33,18 +33,21 @@ QStringView TrimPacketSpace(QStringView text)
     return text.sliced(begin, end - begin);
 }
 
+// Both splitters walk the code units themselves: the library's indexOf costs a call and a
+// needle set-up per field, which is most of a packet's parse time.
 bool SplitRecords(QStringView text, std::vector<QStringView>& records)
 {
     records.clear();
+    const QChar* const data = text.data();
+    const qsizetype size = text.size();
     qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\r', start);
-        if (end < 0)
-            end = text.size();
-        const QStringView record = TrimPacketSpace(text.sliced(start, end - start));
-        if (!record.isEmpty())
-            records.push_back(record);
-        start = end + 1;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i == size || data[i] == u'\r') {
+            const QStringView record = TrimPacketSpace(text.sliced(start, i - start));
+            if (!record.isEmpty())
+                records.push_back(record);
+            start = i + 1;
+        }
     }
     return !records.empty();
 }
@@ -52,15 +55,14 @@ bool SplitRecords(QStringView text, std::vector<QStringView>& records)
 bool SplitFields(QStringView record, std::vector<QStringView>& fields)
 {
     fields.clear();
+    const QChar* const data = record.data();
+    const qsizetype size = record.size();
     qsizetype start = 0;
-    for (;;) {
-        const qsizetype comma = record.indexOf(u',', start);
-        if (comma < 0) {
-            fields.push_back(TrimPacketSpace(record.sliced(start)));
-            break;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i == size || data[i] == u',') {
+            fields.push_back(TrimPacketSpace(record.sliced(start, i - start)));
+            start = i + 1;
         }
-        fields.push_back(TrimPacketSpace(record.sliced(start, comma - start)));
-        start = comma + 1;
     }
     return !fields.empty();
 }
