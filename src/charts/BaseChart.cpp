@@ -1,0 +1,85 @@
+#include "BaseChart.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace chart {
+
+namespace {
+
+constexpr Color builtInPalette[] = {0xFF3333, 0x33FF33, 0x6666FF, 0xFFFF00, 0xFF66FF, 0x99FFFF, 0xFFCC33, 0xCCCCCC,
+    0xCC9999, 0x339966, 0x999933, 0xCC9900};
+constexpr int builtInCount = int(std::size(builtInPalette));
+// More data colours than any chart can use; keeps a wild position from allocating without end.
+constexpr int maxDataColours = 4096;
+
+} // namespace
+
+BaseChart::BaseChart(int width, int height, Color background, Color edge, int raised)
+    : chartWidth(std::max(width, 0))
+    , chartHeight(std::max(height, 0))
+    , backgroundColour(background)
+    , edgeColour(edge)
+    , raisedWidth(std::max(raised, 0))
+{
+}
+
+BaseChart::~BaseChart() = default;
+
+void BaseChart::setDataColors(std::span<const Color> colours, int first)
+{
+    if (first < 0 || first >= maxDataColours)
+        return;
+    const std::size_t end = std::min<std::size_t>(std::size_t(first) + colours.size(), maxDataColours);
+    if (dataColours.size() < end)
+        dataColours.resize(end, DefaultColor);
+    std::copy_n(colours.begin(), end - std::size_t(first), dataColours.begin() + first);
+}
+
+Color BaseChart::dataColor(int index) const
+{
+    if (index < 0)
+        index = 0;
+    if (std::size_t(index) < dataColours.size() && dataColours[std::size_t(index)] != DefaultColor)
+        return dataColours[std::size_t(index)];
+    return builtInPalette[index % builtInCount];
+}
+
+bool BaseChart::beginImage(QImage& image, QPainter& painter) const
+{
+    if (chartWidth <= 0 || chartHeight <= 0)
+        return false;
+    image = QImage(chartWidth, chartHeight, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return false;
+    image.fill(Qt::transparent);
+    if (!painter.begin(&image))
+        return false;
+    const QRect all(0, 0, chartWidth, chartHeight);
+    if (isVisible(background()))
+        painter.fillRect(all, toQColor(background()));
+    if (raisedWidth > 0)
+        drawBevel(painter, all, raisedWidth);
+    if (isVisible(edge())) {
+        painter.setPen(QPen(toQColor(edge()), 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(all.adjusted(0, 0, -1, -1));
+    }
+    return true;
+}
+
+void drawBevel(QPainter& painter, const QRect& rect, int width)
+{
+    width = std::min({width, rect.width() / 2, rect.height() / 2});
+    if (width <= 0)
+        return;
+    const QColor light(255, 255, 255, 96);
+    const QColor dark(0, 0, 0, 96);
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), light);
+    painter.fillRect(QRect(rect.left(), rect.top() + width, width, rect.height() - width), light);
+    painter.fillRect(QRect(rect.left() + width, rect.bottom() - width + 1, rect.width() - width, width), dark);
+    painter.fillRect(QRect(rect.right() - width + 1, rect.top() + width, width, rect.height() - 2 * width), dark);
+}
+
+} // namespace chart
