@@ -184,8 +184,10 @@ QImage PieChart::render() const
         const QFont font = fontOf(style);
         const QFontMetricsF metrics(font);
         const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
-        // The label's nearer half lies toward the rim, so its edge keeps the given distance.
-        const double halfExtent = size.height() / 2;
+        // The label box's extent along the radius, so that its edge, not its centre, keeps the
+        // given distance from the rim.
+        const double halfExtent
+            = (std::fabs(std::sin(middle)) * size.width() + std::fabs(std::cos(middle)) * size.height()) / 2;
         const double distance
             = labelPos < 0 ? std::max(0.0, pieRadius + labelPos - halfExtent) : pieRadius + labelPos + halfExtent;
         const QPointF centre(centreX + distance * std::sin(middle), centreY - distance * std::cos(middle));
