@@ -53,14 +53,14 @@ bool BaseChart::beginImage(QImage& image, QPainter& painter) const
     image = QImage(chartWidth, chartHeight, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return false;
-    image.fill(Qt::transparent);
+    // On a transparent image the background is the image's first colour; filling the image
+    // directly also spares the paint engine's threaded fill of a large rectangle.
+    image.fill(isVisible(background()) ? toQColor(background()) : QColor(Qt::transparent));
     if (!painter.begin(&image))
         return false;
     const QRect all(0, 0, chartWidth, chartHeight);
-    if (isVisible(background()))
-        painter.fillRect(all, toQColor(background()));
     if (raisedWidth > 0)
-        drawBevel(painter, all, raisedWidth);
+        drawBevel(painter, all, raisedWidth, isVisible(background()) ? toQColor(background()) : QColor(Qt::gray));
     if (isVisible(edge())) {
         painter.setPen(QPen(toQColor(edge()), 0));
         painter.setBrush(Qt::NoBrush);
@@ -69,13 +69,16 @@ bool BaseChart::beginImage(QImage& image, QPainter& painter) const
     return true;
 }
 
-void drawBevel(QPainter& painter, const QRect& rect, int width)
+void drawBevel(QPainter& painter, const QRect& rect, int width, const QColor& base)
 {
     width = std::min({width, rect.width() / 2, rect.height() / 2});
     if (width <= 0)
         return;
-    const QColor light(255, 255, 255, 96);
-    const QColor dark(0, 0, 0, 96);
+    // Opaque shades of the base colour: translucent fills cost the paint engine far more.
+    QColor light = base.lighter(150);
+    if (light == base)
+        light = QColor(96, 96, 96, base.alpha());
+    const QColor dark = base.darker(150);
     painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), light);
     painter.fillRect(QRect(rect.left(), rect.top() + width, width, rect.height() - width), light);
     painter.fillRect(QRect(rect.left() + width, rect.bottom() - width + 1, rect.width() - width, width), dark);

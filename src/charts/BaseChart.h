@@ -51,8 +51,8 @@ private:
     std::vector<Color> dataColours;
 };
 
-// Draws a bevel `width` pixels wide inside rect: light on the top and left, dark on the bottom and
-// right, so the area looks raised.
-void drawBevel(QPainter& painter, const QRect& rect, int width);
+// Draws a bevel `width` pixels wide inside rect, which is filled with `base`: lighter on the top
+// and left, darker on the bottom and right, so the area looks raised.
+void drawBevel(QPainter& painter, const QRect& rect, int width, const QColor& base);
 
 } // namespace chart

@@ -296,10 +296,11 @@ void XYChart::drawBars(QPainter& painter, int layerIndex) const
                 = std::size_t(i) < set.pointColors().size() && set.pointColors()[std::size_t(i)] != DefaultColor
                 ? set.pointColors()[std::size_t(i)]
                 : dataSetColor(layerIndex, s);
-            if (isVisible(colour))
-                painter.fillRect(bar, toQColor(colour));
+            if (!isVisible(colour))
+                continue;
+            painter.fillRect(bar, toQColor(colour));
             if (layer.raisedEffect() > 0)
-                drawBevel(painter, bar, layer.raisedEffect());
+                drawBevel(painter, bar, layer.raisedEffect(), toQColor(colour));
             if (isVisible(layer.borderColor()) && layer.borderColor() != DefaultColor) {
                 painter.setPen(QPen(toQColor(layer.borderColor()), 0));
                 painter.setBrush(Qt::NoBrush);
