@@ -65,6 +65,10 @@ private slots:
     void firstLayerLiesOnTop();
     void subBars_data();
     void subBars();
+    void symbols_data();
+    void symbols();
+    void marginsInsetPositions();
+    void raisedBars();
     void axesAndLabelStep();
     void xAxisAtOrigin();
     void degenerate_data();
@@ -384,6 +388,68 @@ void tst_XYChart::subBars()
     layer.setBarGap(0.4, subGap);
     const QImage image = chart->render();
     QCOMPARE(pixels::at(image, x, rowOf(value)), expected.name(QColor::HexArgb));
+}
+
+void tst_XYChart::symbols_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<QPoint>("offset"); // from the symbol's centre
+    QTest::addColumn<bool>("filled");
+
+    // A 20-pixel symbol: the square fills its corners, the circle does not, the triangle points up.
+    QTest::newRow("square centre") << int(Symbol::Square) << QPoint(0, 0) << true;
+    QTest::newRow("square corner") << int(Symbol::Square) << QPoint(-8, -8) << true;
+    QTest::newRow("circle centre") << int(Symbol::Circle) << QPoint(0, 0) << true;
+    QTest::newRow("circle corner") << int(Symbol::Circle) << QPoint(-8, -8) << false;
+    QTest::newRow("circle rim") << int(Symbol::Circle) << QPoint(8, 0) << true;
+    QTest::newRow("triangle centre") << int(Symbol::Triangle) << QPoint(0, 2) << true;
+    QTest::newRow("triangle top corner") << int(Symbol::Triangle) << QPoint(-8, -8) << false;
+    QTest::newRow("triangle bottom corner") << int(Symbol::Triangle) << QPoint(-8, 8) << true;
+    QTest::newRow("no symbol") << int(Symbol::None) << QPoint(0, 0) << false;
+}
+
+void tst_XYChart::symbols()
+{
+    QFETCH(int, shape);
+    QFETCH(QPoint, offset);
+    QFETCH(bool, filled);
+
+    auto chart = makeChart();
+    LineLayer& layer = chart->addLineLayer();
+    layer.addDataSet(std::vector<double> {50}, 0x686868).setDataSymbol(Symbol(shape), 20, 0xFF0000, 0xFF0000, 1);
+    const QImage image = chart->render();
+    const QPoint p = QPoint(columnOf(0, 1), rowOf(50)) + offset;
+    const QColor expected = filled ? QColor(255, 0, 0) : black;
+    QVERIFY2(pixels::near(image, p.x(), p.y(), expected, 40), qPrintable(pixels::at(image, p.x(), p.y())));
+}
+
+void tst_XYChart::marginsInsetPositions()
+{
+    // With 100 pixels kept free at the start, the one position's slot is 250 wide from column 130,
+    // so its bar spans 155 to 354 instead of 65 to 344.
+    auto chart = makeChart();
+    chart->xAxis().setMargin(100, 0);
+    chart->addBarLayer(std::vector<double> {50}, std::vector<Color> {0xFF0000});
+    const QImage image = chart->render();
+    const QString red = QColor(255, 0, 0).name(QColor::HexArgb);
+    QCOMPARE(pixels::at(image, 140, rowOf(20)), black.name(QColor::HexArgb));
+    QCOMPARE(pixels::at(image, 156, rowOf(20)), red);
+    QCOMPARE(pixels::at(image, 350, rowOf(20)), red);
+}
+
+void tst_XYChart::raisedBars()
+{
+    auto chart = makeChart();
+    chart->addBarLayer(std::vector<double> {50}, std::vector<Color> {0x808080}).setBorderColor(-1, 2);
+    const QImage image = chart->render();
+    // Bar from column 65 to 344, rows 145 to 269: lighter on the top and left, darker below and right.
+    const int fill = image.pixelColor(200, 200).lightness();
+    QCOMPARE(image.pixelColor(200, 200), QColor(0x80, 0x80, 0x80));
+    QVERIFY(image.pixelColor(200, 146).lightness() > fill);
+    QVERIFY(image.pixelColor(66, 200).lightness() > fill);
+    QVERIFY(image.pixelColor(200, 268).lightness() < fill);
+    QVERIFY(image.pixelColor(343, 200).lightness() < fill);
+    QCOMPARE(image.pixelColor(200, 148), QColor(0x80, 0x80, 0x80));
 }
 
 void tst_XYChart::axesAndLabelStep()
