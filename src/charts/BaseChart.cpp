@@ -69,6 +69,22 @@ bool BaseChart::beginImage(QImage& image, QPainter& painter) const
     return true;
 }
 
+void fillArea(QPainter& painter, const QRect& rect, const QColor& colour)
+{
+    constexpr int bandRows = 48;
+    const QPaintDevice* device = painter.device();
+    const QRect visible = device ? rect.intersected(QRect(0, 0, device->width(), device->height())) : rect;
+    if (visible.isEmpty())
+        return;
+    if (colour.alpha() == 255 || visible.height() <= bandRows) {
+        painter.fillRect(visible, colour);
+        return;
+    }
+    for (int top = visible.top(); top <= visible.bottom(); top += bandRows)
+        painter.fillRect(
+            QRect(visible.left(), top, visible.width(), std::min(bandRows, visible.bottom() + 1 - top)), colour);
+}
+
 void drawBevel(QPainter& painter, const QRect& rect, int width, const QColor& base)
 {
     width = std::min({width, rect.width() / 2, rect.height() / 2});
@@ -79,10 +95,10 @@ void drawBevel(QPainter& painter, const QRect& rect, int width, const QColor& ba
     if (light == base)
         light = QColor(96, 96, 96, base.alpha());
     const QColor dark = base.darker(150);
-    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), light);
-    painter.fillRect(QRect(rect.left(), rect.top() + width, width, rect.height() - width), light);
-    painter.fillRect(QRect(rect.left() + width, rect.bottom() - width + 1, rect.width() - width, width), dark);
-    painter.fillRect(QRect(rect.right() - width + 1, rect.top() + width, width, rect.height() - 2 * width), dark);
+    fillArea(painter, QRect(rect.left(), rect.top(), rect.width(), width), light);
+    fillArea(painter, QRect(rect.left(), rect.top() + width, width, rect.height() - width), light);
+    fillArea(painter, QRect(rect.left() + width, rect.bottom() - width + 1, rect.width() - width, width), dark);
+    fillArea(painter, QRect(rect.right() - width + 1, rect.top() + width, width, rect.height() - 2 * width), dark);
 }
 
 } // namespace chart

@@ -51,6 +51,10 @@ private:
     std::vector<Color> dataColours;
 };
 
+// Fills rect with colour. Qt spreads a translucent fill of many rows over worker threads, which
+// costs far more than it saves on chart-sized rectangles, so such fills go in bands of few rows.
+void fillArea(QPainter& painter, const QRect& rect, const QColor& colour);
+
 // Draws a bevel `width` pixels wide inside rect, which is filled with `base`: lighter on the top
 // and left, darker on the bottom and right, so the area looks raised.
 void drawBevel(QPainter& painter, const QRect& rect, int width, const QColor& base);

@@ -165,13 +165,13 @@ QImage XYChart::render() const
         painter.save();
         painter.setClipRect(area);
         if (isVisible(plot.background()))
-            painter.fillRect(area, toQColor(plot.background()));
+            fillArea(painter, area, toQColor(plot.background()));
         if (isVisible(plot.altBackground())) {
             const std::vector<double> ticks = axisY.majorTickValues();
             for (std::size_t k = 1; k < ticks.size(); k += 2) {
                 const int top = roundPixel(yPixel(ticks[k]));
                 const int bottom = roundPixel(yPixel(ticks[k - 1]));
-                painter.fillRect(QRect(area.x(), top, area.width(), bottom - top), toQColor(plot.altBackground()));
+                fillArea(painter, QRect(area.x(), top, area.width(), bottom - top), toQColor(plot.altBackground()));
             }
         }
         drawZones(painter);
@@ -202,14 +202,14 @@ void XYChart::drawZones(QPainter& painter) const
             continue;
         const int top = roundPixel(yPixel(zone.to));
         const int bottom = roundPixel(yPixel(zone.from));
-        painter.fillRect(QRect(area.x(), top, area.width(), bottom - top), toQColor(zone.colour));
+        fillArea(painter, QRect(area.x(), top, area.width(), bottom - top), toQColor(zone.colour));
     }
     for (const Zone& zone : axisX.zones()) {
         if (!isVisible(resolveColor(zone.colour, Transparent)))
             continue;
         const int left = roundPixel(xPixel(zone.from));
         const int right = roundPixel(xPixel(zone.to));
-        painter.fillRect(QRect(left, area.y(), right - left, area.height()), toQColor(zone.colour));
+        fillArea(painter, QRect(left, area.y(), right - left, area.height()), toQColor(zone.colour));
     }
 }
 
@@ -227,12 +227,12 @@ void XYChart::drawGrid(QPainter& painter) const
             const double value = axisY.lower() + k * step;
             if (value > axisY.upper())
                 break;
-            painter.fillRect(QRect(area.x(), row(value), area.width(), 1), toQColor(plot.minorHGridColor()));
+            fillArea(painter, QRect(area.x(), row(value), area.width(), 1), toQColor(plot.minorHGridColor()));
         }
     }
     if (isVisible(plot.hGridColor())) {
         for (double value : axisY.majorTickValues())
-            painter.fillRect(QRect(area.x(), row(value), area.width(), 1), toQColor(plot.hGridColor()));
+            fillArea(painter, QRect(area.x(), row(value), area.width(), 1), toQColor(plot.hGridColor()));
     }
     const int count = positionCount();
     const bool minorV = isVisible(plot.minorVGridColor());
@@ -245,9 +245,9 @@ void XYChart::drawGrid(QPainter& painter) const
         if (x == lastColumn)
             continue;
         if (majorV && axisX.isLabelShown(i))
-            painter.fillRect(QRect(x, area.y(), 1, area.height()), toQColor(plot.vGridColor()));
+            fillArea(painter, QRect(x, area.y(), 1, area.height()), toQColor(plot.vGridColor()));
         else if (minorV && axisX.isMinorTickShown(i))
-            painter.fillRect(QRect(x, area.y(), 1, area.height()), toQColor(plot.minorVGridColor()));
+            fillArea(painter, QRect(x, area.y(), 1, area.height()), toQColor(plot.minorVGridColor()));
         else
             continue;
         lastColumn = x;
@@ -298,7 +298,7 @@ void XYChart::drawBars(QPainter& painter, int layerIndex) const
                 : dataSetColor(layerIndex, s);
             if (!isVisible(colour))
                 continue;
-            painter.fillRect(bar, toQColor(colour));
+            fillArea(painter, bar, toQColor(colour));
             if (layer.raisedEffect() > 0)
                 drawBevel(painter, bar, layer.raisedEffect(), toQColor(colour));
             if (isVisible(layer.borderColor()) && layer.borderColor() != DefaultColor) {
@@ -370,20 +370,20 @@ void XYChart::drawAxes(QPainter& painter) const
     const QColor yLine = toQColor(axisY.axisColor());
     const QColor yTick = toQColor(axisY.tickColor());
     if (isVisible(axisY.axisColor()))
-        painter.fillRect(QRect(yAxisColumn, area.y(), 1, area.height() + 1), yLine);
+        fillArea(painter, QRect(yAxisColumn, area.y(), 1, area.height() + 1), yLine);
     if (isVisible(axisY.tickColor()) && axisY.minorTick() > 0) {
         const double range = axisY.upper() - axisY.lower();
         const double step = std::max(axisY.minorTick(), range / Axis::maxTicks);
         for (int k = 0; k <= Axis::maxTicks && axisY.lower() + k * step <= axisY.upper(); ++k) {
             const int y = std::min(roundPixel(yPixel(axisY.lower() + k * step)), area.bottom() + 1);
-            painter.fillRect(QRect(yAxisColumn - minorTickLength, y, minorTickLength, 1), yTick);
+            fillArea(painter, QRect(yAxisColumn - minorTickLength, y, minorTickLength, 1), yTick);
         }
     }
     painter.setPen(toQColor(axisY.labelColor()));
     for (double value : axisY.majorTickValues()) {
         const int y = std::min(roundPixel(yPixel(value)), area.bottom() + 1);
         if (isVisible(axisY.tickColor()))
-            painter.fillRect(QRect(yAxisColumn - majorTickLength, y, majorTickLength, 1), yTick);
+            fillArea(painter, QRect(yAxisColumn - majorTickLength, y, majorTickLength, 1), yTick);
         if (isVisible(axisY.labelColor())) {
             const QRectF box(0, y - textHeight / 2, yAxisColumn - majorTickLength - labelGap, textHeight);
             painter.drawText(
@@ -394,7 +394,7 @@ void XYChart::drawAxes(QPainter& painter) const
     const QColor xLine = toQColor(axisX.axisColor());
     const QColor xTick = toQColor(axisX.tickColor());
     if (isVisible(axisX.axisColor()))
-        painter.fillRect(QRect(yAxisColumn, xAxisRow, area.width() + 1, 1), xLine);
+        fillArea(painter, QRect(yAxisColumn, xAxisRow, area.width() + 1, 1), xLine);
     const QStringList& labels = axisX.labels();
     const int count = positionCount();
     painter.setPen(toQColor(axisX.labelColor()));
@@ -407,7 +407,7 @@ void XYChart::drawAxes(QPainter& painter) const
             continue;
         const int column = roundPixel(std::floor(x));
         if (column != lastTick && isVisible(axisX.tickColor())) {
-            painter.fillRect(QRect(column, xAxisRow + 1, 1, major ? majorTickLength : minorTickLength), xTick);
+            fillArea(painter, QRect(column, xAxisRow + 1, 1, major ? majorTickLength : minorTickLength), xTick);
             lastTick = column;
         }
         // Labels that would overlap the one before are left out, which also bounds the work for
