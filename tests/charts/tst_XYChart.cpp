@@ -63,6 +63,7 @@ private slots:
     void zoneLiesBehindGridAndData();
     void noValuePointsDrawNothing();
     void firstLayerLiesOnTop();
+    void dataSetsShareThePositions();
     void subBars_data();
     void subBars();
     void symbols_data();
@@ -348,6 +349,25 @@ void tst_XYChart::firstLayerLiesOnTop()
     const int x = columnOf(0, 1);
     QCOMPARE(pixels::at(image, x, rowOf(50)), QColor(255, 0, 0).name(QColor::HexArgb));
     QCOMPARE(pixels::at(image, x + 7, rowOf(50) + 7), QColor(0, 0, 255).name(QColor::HexArgb));
+}
+
+void tst_XYChart::dataSetsShareThePositions()
+{
+    // A shorter data set keeps the positions of the longer one instead of being spread wider.
+    auto chart = makeChart();
+    LineLayer& layer = chart->addLineLayer();
+    layer.setLineWidth(2);
+    layer.addDataSet(std::vector<double> {20, 20, 20, 20}, 0xFF0000, "Time").setDataSymbol(Symbol::Square, 8);
+    layer.addDataSet(std::vector<double> {60, 60}, 0x0000FF, "Average").setDataSymbol(Symbol::Square, 8);
+    const QImage image = chart->render();
+    const QString red = QColor(255, 0, 0).name(QColor::HexArgb);
+    const QString blue = QColor(0, 0, 255).name(QColor::HexArgb);
+    QCOMPARE(pixels::at(image, columnOf(0, 4), rowOf(60)), blue);
+    QCOMPARE(pixels::at(image, columnOf(1, 4), rowOf(60)), blue);
+    QCOMPARE(pixels::at(image, columnOf(2, 4), rowOf(60)), black.name(QColor::HexArgb));
+    QCOMPARE(pixels::at(image, columnOf(3, 4), rowOf(20)), red);
+    // The line between the two points of the short set.
+    QCOMPARE(pixels::at(image, (columnOf(0, 4) + columnOf(1, 4)) / 2, rowOf(60)), blue);
 }
 
 void tst_XYChart::subBars_data()
