@@ -134,14 +134,46 @@ pid_t currentThreadId()
     return pid_t(::syscall(SYS_gettid));
 }
 
-QByteArray firstPacketOf(const QByteArray& stream)
+// The packets of the sample file as the simulator sends them: marker to marker, then CR LF.
+QByteArrayList fixturePackets()
 {
-    const qsizetype start = stream.indexOf("\x1f"
-                                           "1");
-    const qsizetype end = stream.indexOf("\x1f"
-                                         "9",
-        start);
-    return start < 0 || end < 0 ? QByteArray() : stream.mid(start, end + 2 - start);
+    QFile file(QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stream = file.readAll();
+    QByteArrayList packets;
+    for (qsizetype start = stream.indexOf("\x1f"
+                                          "1");
+         start >= 0; start = stream.indexOf("\x1f"
+                                            "1",
+                         start + 2)) {
+        const qsizetype end = stream.indexOf("\x1f"
+                                             "9",
+            start);
+        if (end < 0)
+            break;
+        packets.append(stream.mid(start, end + 2 - start) + "\r\n");
+    }
+    return packets;
+}
+
+// Reads until `limit` bytes arrived or a Read fails; `failure` gets the failure text (empty
+// when the limit was reached).
+QByteArray readConnection(TcpSocketCommunicator& communicator, qsizetype limit, QString& failure)
+{
+    QByteArray received;
+    char buffer[1024];
+    int bytesRead = 0;
+    failure.clear();
+    // Bounded: every successful read brings at least one byte.
+    while (received.size() < limit) {
+        if (!communicator.Read(buffer, 1023, bytesRead)) {
+            failure = communicator.GetLastErrorText();
+            break;
+        }
+        received.append(buffer, bytesRead);
+    }
+    return received;
 }
 
 } // namespace
@@ -613,28 +645,46 @@ void tst_TcpSocketCommunicator::formatErrorText()
 void tst_TcpSocketCommunicator::readsFromTimerSimulator_data()
 {
     QTest::addColumn<QStringList>("options");
-    // Connections that end before a whole packet arrived.
-    QTest::addColumn<int>("cutConnections");
+    // Bytes without any marker that come before `first`.
+    QTest::addColumn<int>("junkBefore");
+    // What the first connection delivers, and how it ends: "open" (still sending), "closed",
+    // "cut" (closed after a true beginning of `first`) or "silent" (the read time-out ends it).
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QString>("firstEnd");
+    // The beginning of the next connection; empty when none is made.
+    QTest::addColumn<QByteArray>("second");
 
-    QTest::newRow("whole packets") << QStringList {"--pace", "0"} << 0;
-    QTest::newRow("tiny chunks") << QStringList {"--pace", "0", "--chunk-size", "3", "--chunk-pause", "0.001"} << 0;
-    QTest::newRow("closed in the middle of the first packet")
-        << QStringList {"--pace", "0", "--close-mid-packet", "0"} << 1;
+    const QByteArrayList packets = fixturePackets();
+    QVERIFY(packets.size() == 3);
+    const QByteArray all = packets.join();
+    const QStringList fast {"--pace", "0"};
+
+    QTest::newRow("whole packets, looping") << fast << 0 << all + packets[0] << "open" << QByteArray();
+    QTest::newRow("tiny chunks") << fast + QStringList {"--chunk-size", "3", "--chunk-pause", "0.001"} << 0 << all
+                                 << "open" << QByteArray();
+    QTest::newRow("once") << fast + QStringList {"--once"} << 0 << all << "silent" << QByteArray();
+    QTest::newRow("closed after one packet")
+        << fast + QStringList {"--close-after", "1"} << 0 << packets[0] << "closed" << packets[1];
+    QTest::newRow("closed in the middle of a packet")
+        << fast + QStringList {"--close-mid-packet", "1"} << 0 << packets[0] + packets[1] << "cut" << packets[1];
+    QTest::newRow("silent after one packet")
+        << fast + QStringList {"--silent-after", "1"} << 0 << packets[0] << "silent" << packets[1];
+    QTest::newRow("flood without markers")
+        << fast + QStringList {"--flood", "100000"} << 100000 << packets[0] << "open" << QByteArray();
 }
 
 void tst_TcpSocketCommunicator::readsFromTimerSimulator()
 {
     QFETCH(QStringList, options);
-    QFETCH(int, cutConnections);
-
-    QFile fixture(QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"));
-    QVERIFY(fixture.open(QIODevice::ReadOnly));
-    const QByteArray firstPacket = firstPacketOf(fixture.readAll());
-    QVERIFY(!firstPacket.isEmpty());
+    QFETCH(int, junkBefore);
+    QFETCH(QByteArray, first);
+    QFETCH(QString, firstEnd);
+    QFETCH(QByteArray, second);
 
     QProcess simulator;
     simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(QStringLiteral(ZAVORA_TIMER_SIM), QStringList {fixture.fileName(), "--duration", "60"} + options);
+    simulator.start(QStringLiteral(ZAVORA_TIMER_SIM),
+        QStringList {QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"), "--duration", "60"} + options);
     QVERIFY2(simulator.waitForStarted(10000), qPrintable(simulator.errorString()));
     auto stop = qScopeGuard([&] {
         simulator.terminate();
@@ -648,31 +698,47 @@ void tst_TcpSocketCommunicator::readsFromTimerSimulator()
     QVERIFY(numeric && port > 0);
 
     TcpSocketCommunicator communicator(QStringLiteral("127.0.0.1"), port);
-    for (int cut = 0; cut < cutConnections; ++cut) {
-        QVERIFY2(communicator.Open(), qPrintable(communicator.GetLastErrorText()));
-        QVERIFY(communicator.SetReadFailTimeout(10));
-        QByteArray piece;
-        char buffer[1024];
-        int bytesRead = 0;
-        for (int round = 0; round < 10000 && communicator.Read(buffer, 1023, bytesRead); ++round)
-            piece.append(buffer, bytesRead);
-        QCOMPARE(communicator.GetLastErrorText(), QStringLiteral("Data could not be read. Socket connection closed."));
-        QVERIFY(!piece.isEmpty());
-        QVERIFY(firstPacket.startsWith(piece));
-        QVERIFY(piece.size() < firstPacket.size());
-        communicator.Close();
-    }
-
     QVERIFY2(communicator.Open(), qPrintable(communicator.GetLastErrorText()));
-    QVERIFY(communicator.SetReadFailTimeout(10));
-    QByteArray received;
-    char buffer[1024];
-    int bytesRead = 0;
-    for (int round = 0; round < 10000 && received.size() < firstPacket.size(); ++round) {
-        QVERIFY2(communicator.Read(buffer, 1023, bytesRead), qPrintable(communicator.GetLastErrorText()));
-        received.append(buffer, bytesRead);
+    QVERIFY(communicator.SetReadFailTimeout(1));
+
+    QString failure;
+    // Read one byte past what is expected, to see that nothing more comes.
+    const qsizetype limit = junkBefore + first.size() + (firstEnd == u"open" ? 0 : 1);
+    const QByteArray received = readConnection(communicator, limit, failure);
+    QVERIFY(received.size() >= junkBefore);
+    QVERIFY(!received.left(junkBefore).contains('\x1f'));
+    const QByteArray rest = received.mid(junkBefore);
+    if (firstEnd == u"cut") {
+        QVERIFY(!rest.isEmpty());
+        QVERIFY(rest.size() < first.size());
+        QVERIFY(first.startsWith(rest));
+        // Whatever was sent of the cut packet stops short of its end marker.
+        QVERIFY(!rest.endsWith("\x1f"
+                               "9\r\n"));
+    } else if (firstEnd == u"open") {
+        // A read may bring more than was asked for.
+        QCOMPARE(rest.left(first.size()), first);
+    } else {
+        QCOMPARE(rest, first);
     }
-    QCOMPARE(received.left(firstPacket.size()), firstPacket);
+    if (firstEnd == u"open")
+        QVERIFY(failure.isEmpty());
+    else if (firstEnd == u"silent")
+        QCOMPARE(failure,
+            QStringLiteral("Data could not be read. Error occurred while receiving data from socket: ")
+                + FormatErrorText(EAGAIN));
+    else
+        QCOMPARE(failure, QStringLiteral("Data could not be read. Socket connection closed."));
+    communicator.Close();
+
+    if (second.isEmpty())
+        return;
+    // The next connection starts with the first packet that was not delivered whole.
+    QVERIFY2(communicator.Open(), qPrintable(communicator.GetLastErrorText()));
+    QVERIFY(communicator.SetReadFailTimeout(5));
+    const QByteArray next = readConnection(communicator, second.size(), failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QCOMPARE(next.left(second.size()), second);
     communicator.Close();
     QVERIFY(communicator.GetLastErrorText().isEmpty());
 }
