@@ -186,6 +186,7 @@ private slots:
     void init();
     void cleanupTestCase();
 
+    void logOfOneSession();
     void dataThenPeerClose_data();
     void dataThenPeerClose();
     void silentPeerTimesOut();
@@ -240,6 +241,42 @@ QStringList tst_TcpSocketCommunicator::logLines() const
             lines.append(QString::fromLatin1(line.mid(level + 1)).remove(u'\r'));
     }
     return lines;
+}
+
+void tst_TcpSocketCommunicator::logOfOneSession()
+{
+    Listener listener;
+    {
+        TcpSocketCommunicator communicator(QStringLiteral("localhost"), listener.port);
+        QVERIFY(communicator.Open());
+        const int peer = listener.Accept();
+        QVERIFY(peer >= 0);
+        QVERIFY(communicator.SetReadFailTimeout(5));
+        QVERIFY(sendAll(peer, "data"));
+        char buffer[16];
+        int bytesRead = 0;
+        QVERIFY(communicator.Read(buffer, 15, bytesRead));
+        communicator.Close();
+        QVERIFY(communicator.GetLastErrorText().isEmpty());
+        ::close(peer);
+    }
+    const QString target = QStringLiteral("%1:%2").arg(QStringLiteral("127.0.0.1")).arg(listener.port);
+    const QStringList expected {
+        QStringLiteral("[INFO]: TcpSocketCommunicator being used."),
+        QStringLiteral("[DEBUG]: Attempting to open TCP-socket connection..."),
+        QStringLiteral("[INFO]: Connecting to address 'localhost:%1'...").arg(listener.port),
+        QStringLiteral("[INFO]: Attempting to connect to resolved address '") + target + QStringLiteral("'..."),
+        QStringLiteral("[DEBUG]: Socket created successfully."),
+        QStringLiteral("[DEBUG]: Connected to socket successfully."),
+        QStringLiteral("[INFO]: Connected to server successfully."),
+        QStringLiteral("[DEBUG]: Socket option set successfully."),
+        QStringLiteral("[DEBUG]: Data received from socket successfully."),
+        QStringLiteral("[DEBUG]: Attempting to close TCP-socket connection..."),
+        QStringLiteral("[DEBUG]: Socket receive shutdown successful."),
+        QStringLiteral("[DEBUG]: Socket closed successfully."),
+        QStringLiteral("[INFO]: Disconnection from server successfully."),
+    };
+    QCOMPARE(logLines(), expected);
 }
 
 void tst_TcpSocketCommunicator::dataThenPeerClose_data()
