@@ -61,13 +61,15 @@ QString KeyOf(const QString& line)
 QString EntryText(const QString& existing, const QString& name, const QString& execLine)
 {
     QStringList lines = existing.split(u'\n');
-    const qsizetype header = lines.indexOf(groupHeader);
-    if (existing.isEmpty() || header < 0) {
+    qsizetype header = 0;
+    while (header < lines.size() && lines[header].trimmed() != groupHeader)
+        ++header;
+    if (existing.isEmpty() || header == lines.size()) {
         return groupHeader + QStringLiteral("\nType=Application\nName=") + EscapeStringValue(name)
             + QStringLiteral("\n") + execLine + QStringLiteral("\n");
     }
     qsizetype i = header + 1;
-    for (; i < lines.size() && !lines[i].startsWith(u'['); ++i) {
+    for (; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
         if (KeyOf(lines[i]) == QStringLiteral("Exec")) {
             lines[i] = execLine;
             return lines.join(u'\n');

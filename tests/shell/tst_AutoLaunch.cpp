@@ -2,7 +2,6 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 #include <optional>
 
 namespace {
@@ -113,6 +113,12 @@ std::optional<QStringList> SplitExec(const QString& exec)
         argument = *expanded;
     }
     return arguments;
+}
+
+ino_t InodeOf(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 struct Entry {
@@ -269,10 +275,12 @@ void tst_AutoLaunch::unchangedEntryIsNotRewritten()
         file.write("Hidden=true\n");
     }
     const QByteArray before = readEntryBytes();
-    const QDateTime modified = QFileInfo(entryPath()).lastModified();
+    const ino_t inode = InodeOf(entryPath());
+    QVERIFY(inode != 0);
     QVERIFY(SetAutoLaunch(true));
     QCOMPARE(readEntryBytes(), before);
-    QCOMPARE(QFileInfo(entryPath()).lastModified(), modified);
+    // A rewrite replaces the file by a new one, even with the same text.
+    QCOMPARE(InodeOf(entryPath()), inode);
 }
 
 void tst_AutoLaunch::movedProgramKeepsTheDesktopsKeys()
