@@ -1,0 +1,83 @@
+#pragma once
+
+#include "CommunicationInterface.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+struct sockaddr;
+
+// A TCP client that reads the timer's packet stream from `address`:`port` (IPv4 only). It never
+// sends anything. Open, Read and SetReadFailTimeout run on one thread; IsOpen and Close may be
+// called from another thread at any time, and Close then wakes a blocked Read or connect.
+class TcpSocketCommunicator : public CommunicationInterface {
+public:
+    // An unanswered connect gives up after this long.
+    static constexpr int defaultConnectTimeoutMs = 20000;
+
+    TcpSocketCommunicator(const QString& address, int port);
+    ~TcpSocketCommunicator() override;
+
+    TcpSocketCommunicator(const TcpSocketCommunicator&) = delete;
+    TcpSocketCommunicator& operator=(const TcpSocketCommunicator&) = delete;
+
+    // Connects to the first resolved address that answers; true also when open already.
+    bool Open() override;
+    // Receive time-out of the open socket in seconds (0: none); false without a socket.
+    bool SetReadFailTimeout(int seconds) override;
+    // One receive of at most maxBytes bytes; the buffer is not terminated. On any failure
+    // (peer closed, time-out, error, no socket) bytesRead is 0 and the connection is closed.
+    bool Read(char* buffer, int maxBytes, int& bytesRead) override;
+    bool IsOpen() override;
+    void Close() override;
+    QString GetLastErrorText() override;
+
+    // The limit for one connect attempt; tests shorten it.
+    void SetConnectTimeoutForTests(int milliseconds);
+
+    // Number of live communicators for which the socket library is started.
+    static int WinsockUserCount();
+
+private:
+    static bool StartupWinsock();
+    static bool CleanupWinsock();
+
+    // No host or port text: the name or port cannot be handed to the resolver.
+    bool Connect(const std::optional<QByteArray>& host, const std::optional<QByteArray>& portText);
+    bool CreateSocket(int family, int type, int protocol);
+    // `interrupted` tells that Close ended the wait.
+    bool ConnectSocket(const sockaddr* socketAddress, unsigned socketAddressLength, bool& interrupted);
+    // `failure` receives the failure text, which a Close on another thread may overwrite in
+    // `lastError` meanwhile.
+    bool Receive(char* buffer, int maxBytes, int& bytesRead, QString& failure);
+    bool SetReceiveTimeout(int seconds);
+    bool CloseSocket();
+
+    // These expect `guard` to be held.
+    void Fail(const QString& text);
+    bool ShutdownReceive();
+    bool CloseSocketLocked(std::unique_lock<std::mutex>& lock);
+
+    int socket = -1;
+    QString address;
+    int port;
+    bool connected = false;
+    QString lastError;
+
+    // `socket`, `connected`, `lastError` and the fields below are shared with the thread that
+    // closes, so every access holds `guard`; it is never held across recv, poll or connect.
+    std::mutex guard;
+    // Signalled when `busy` falls to 0.
+    std::condition_variable idle;
+    // Threads using `socket` outside the lock (a receive, a connect); its descriptor is not
+    // closed while any is.
+    int busy = 0;
+    // Readable when Close wants a pending connect to give up.
+    int wakeFd = -1;
+    bool connectInterrupted = false;
+    int connectTimeoutMs = defaultConnectTimeoutMs;
+};

@@ -1,0 +1,144 @@
+#include "SingleInstance.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+constexpr QByteArrayView probeRequest = "probe\n";
+constexpr QByteArrayView probeAnswer = "0x403\n";
+// A socket path must fit the 108 bytes of sockaddr_un; leave room for the suffix.
+constexpr qsizetype maxBaseBytes = 100 - 5;
+// A caller that connects and never asks is dropped after this long.
+constexpr int idleClientMs = 2000;
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& instanceName, const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) : folder;
+    if (dir.isEmpty())
+        return;
+    basePath = dir + u'/' + instanceName;
+    // A deep program folder would give a socket path the system refuses; a digest of the name
+    // keeps one name per program folder.
+    if (QFile::encodeName(basePath).size() > maxBaseBytes) {
+        const QByteArray digest = QCryptographicHash::hash(instanceName.toUtf8(), QCryptographicHash::Sha256).toHex();
+        basePath = dir + QStringLiteral("/instance-") + QString::fromLatin1(digest.left(32));
+    }
+}
+
+SingleInstance::~SingleInstance()
+{
+    if (server)
+        server->close();
+}
+
+QString SingleInstance::InstanceName(const QString& programPath)
+{
+    QString name = programPath;
+    const qsizetype separator = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > separator)
+        name.truncate(dot);
+    name.remove(u':');
+    name.replace(u'/', u'_');
+    name.replace(u'\\', u'_');
+    return name;
+}
+
+QString SingleInstance::LockPath() const
+{
+    return basePath.isEmpty() ? QString() : basePath + QStringLiteral(".lock");
+}
+
+QString SingleInstance::SocketPath() const
+{
+    return basePath.isEmpty() ? QString() : basePath + QStringLiteral(".sock");
+}
+
+bool SingleInstance::ActivatePreviousInstance()
+{
+    if (basePath.isEmpty())
+        return false;
+    lock = std::make_unique<QLockFile>(LockPath());
+    // No age limit: only a lock whose process is gone counts as stale, so a killed instance's
+    // lock is taken over while a long-running one is never mistaken for dead.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        // The lock names this process and host; only its user needs to read it.
+        QFile::setPermissions(LockPath(), QFile::ReadOwner | QFile::WriteOwner);
+        return false;
+    }
+    // A lock that could not be made for any other reason lets this instance run.
+    if (lock->error() != QLockFile::LockFailedError)
+        return false;
+
+    // Another instance runs: ask it to come to the front. It may not answer yet (still in its
+    // start-up dialogs); this instance ends either way, having written nothing.
+    QLocalSocket socket;
+    socket.connectToServer(SocketPath());
+    if (socket.waitForConnected(probeTimeoutMs)) {
+        socket.write(probeRequest.data(), probeRequest.size());
+        if (socket.waitForBytesWritten(probeTimeoutMs))
+            socket.waitForReadyRead(probeTimeoutMs);
+        socket.abort();
+    }
+    return true;
+}
+
+bool SingleInstance::StartAnswering()
+{
+    if (!lock || !lock->isLocked() || server)
+        return server != nullptr;
+    server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket left by a killed instance would block listen; holding the lock makes it ours.
+    QLocalServer::removeServer(SocketPath());
+    if (!server->listen(SocketPath())) {
+        delete server;
+        server = nullptr;
+        return false;
+    }
+    connect(server, &QLocalServer::newConnection, this, &SingleInstance::AnswerProbe);
+    return true;
+}
+
+void SingleInstance::AnswerProbe()
+{
+    while (QLocalSocket* client = server->nextPendingConnection()) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            if (!client->canReadLine())
+                return;
+            const QByteArray request = client->readLine();
+            if (request != probeRequest.toByteArray()) {
+                client->abort();
+                return;
+            }
+            client->write(probeAnswer.data(), probeAnswer.size());
+            client->flush();
+            client->disconnectFromServer();
+            emit activationRequested();
+        });
+        QTimer::singleShot(idleClientMs, client, [client] { client->abort(); });
+    }
+}
+
+void SingleInstance::BringToFront(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}

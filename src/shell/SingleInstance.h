@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+class QWidget;
+
+// Makes sure one instance of the program runs per user: a lock file in the user's runtime folder
+// marks the running instance, and a local socket beside it lets a later start ask that instance
+// to come to the front. A lock left by a killed instance is taken over.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int probeTimeoutMs = 200;
+
+    // `folder` holds the lock and the socket; empty means the user's runtime folder.
+    explicit SingleInstance(const QString& instanceName, const QString& folder = QString());
+    ~SingleInstance() override;
+
+    // The instance name of the program at `programPath`: the path without its extension, every
+    // ':' removed and every '/' or '\' replaced by '_' ("/opt/zavora/zavora" -> "_opt_zavora_zavora").
+    static QString InstanceName(const QString& programPath);
+
+    // True when another instance runs and this one must end: it has then been asked to come to the
+    // front (waiting at most probeTimeoutMs for each step of the probe), and nothing was written.
+    // False when this is the only instance, or when the lock cannot be had for any other reason.
+    bool ActivatePreviousInstance();
+
+    // Starts answering later starts; call once the window that comes to the front exists.
+    // Returns false when the socket cannot be opened (later starts then end without a raise).
+    bool StartAnswering();
+
+    // Shows `window` restored (also when hidden in the tray or minimised), raised and active.
+    static void BringToFront(QWidget* window);
+
+    QString LockPath() const;
+    QString SocketPath() const;
+
+signals:
+    // A later start asked this instance to come to the front.
+    void activationRequested();
+
+private:
+    void AnswerProbe();
+
+    QString basePath;
+    std::unique_ptr<QLockFile> lock;
+    QLocalServer* server = nullptr;
+};
