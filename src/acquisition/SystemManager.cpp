@@ -108,11 +108,12 @@ void SystemManager::Pause(int seconds)
     stateChanged.wait_for(guard, Seconds(seconds), [this] { return stopRequested.load(); });
 }
 
-void SystemManager::ReportStarted()
+void SystemManager::ReportStarted(bool opened)
 {
     {
         std::lock_guard guard(stateLock);
         startReported = true;
+        firstOpenSucceeded = opened;
     }
     stateChanged.notify_all();
 }
@@ -159,6 +160,7 @@ bool SystemManager::Start()
     {
         std::lock_guard guard(stateLock);
         startReported = false;
+        firstOpenSucceeded = false;
         threadEnded = false;
     }
     try {
@@ -172,11 +174,15 @@ bool SystemManager::Start()
     }
 
     bool reported = false;
+    bool opened = false;
     {
         std::unique_lock guard(stateLock);
         reported = stateChanged.wait_for(guard, waits.startTimeout, [this] { return startReported; });
+        opened = firstOpenSucceeded;
     }
-    if (running) {
+    // The thread's own report decides, not `running`: a thread may open, lose the source and
+    // give up before this line is reached.
+    if (opened) {
         Logger::Info(QStringLiteral("System started."));
         return true;
     }
@@ -247,7 +253,7 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
         self.SetLastError(withReason(QStringLiteral("Unable to open connection with the communication interface."),
             source.GetLastErrorText()));
         self.running = false;
-        self.ReportStarted();
+        self.ReportStarted(false);
         self.ReportEnded();
         return 0;
     }
@@ -255,7 +261,7 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     Logger::Info(QStringLiteral("Connection opened with the communication interface."));
     DataManager::Initialize();
     self.running = true;
-    self.ReportStarted();
+    self.ReportStarted(true);
 
     char buffer[receiveBufferSize] = {};
     QString pendingText;

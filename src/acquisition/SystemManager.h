@@ -79,7 +79,7 @@ private:
     void JoinThread();
     // The pause after a failed re-open; a stop request ends it at once.
     void Pause(int seconds);
-    void ReportStarted();
+    void ReportStarted(bool opened);
     void ReportEnded();
     void PostStatus(quint32 wParam, ConnectionStatusKind kind);
     void PostDataUpdated();
@@ -91,9 +91,10 @@ private:
     mutable std::mutex errorLock;
     QString lastError;
 
-    // Guards the three flags below; the thread reports through them and Stop's waits wake on them.
+    // Guards the four flags below; the thread reports through them and Stop's waits wake on them.
     std::mutex stateLock;
     std::condition_variable stateChanged;
     bool startReported = false;
+    bool firstOpenSucceeded = false;
     bool threadEnded = true;
 };
