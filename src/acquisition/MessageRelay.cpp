@@ -30,6 +30,11 @@ public:
 
 std::atomic<MessageRelay*> relay { nullptr };
 
+// Qt's queue of posted events has its own lock, but a Qt built without ThreadSanitizer hides it.
+// A release by the poster and an acquire by the relay make the hand-over of each message visible
+// without holding a lock across the post.
+std::atomic<quint64> handOvers { 0 };
+
 } // namespace
 
 AcquisitionMessage::AcquisitionMessage(quint32 message, quint32 wParam, qint32 lParam, ConnectionStatusKind kind)
@@ -75,7 +80,9 @@ bool MessageRelay::PostMessage(
     MessageRelay* target = relay.load(std::memory_order_acquire);
     if (!target || window == 0 || message == 0)
         return false;
-    QCoreApplication::postEvent(target, new RelayedMessage(window, message, wParam, lParam, kind));
+    auto* relayed = new RelayedMessage(window, message, wParam, lParam, kind);
+    handOvers.fetch_add(1, std::memory_order_release);
+    QCoreApplication::postEvent(target, relayed);
     return true;
 }
 
@@ -83,6 +90,7 @@ bool MessageRelay::event(QEvent* event)
 {
     if (event->type() != relayedType)
         return QObject::event(event);
+    handOvers.load(std::memory_order_acquire);
     const auto* relayed = static_cast<const RelayedMessage*>(event);
     const auto found = receivers.find(relayed->window);
     if (found == receivers.end())

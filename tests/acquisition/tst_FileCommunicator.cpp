@@ -1,6 +1,7 @@
 #include "AcquisitionTestSupport.h"
 #include "FileCommunicator.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -45,6 +46,7 @@ private slots:
     void closeTwiceAndReopenRestarts();
     void readWhenClosedKeepsItsText();
     void closeFromAnotherThreadWakesTheRead();
+    void destructorClosesTheFile();
 
 private:
     QString writeDemo(const QByteArray& bytes) const;
@@ -192,6 +194,19 @@ void tst_FileCommunicator::closeFromAnotherThreadWakesTheRead()
     QVERIFY(!result);
     QCOMPARE(source.GetLastErrorText(), invalidHandle);
     QVERIFY(!source.IsOpen());
+}
+
+void tst_FileCommunicator::destructorClosesTheFile()
+{
+    const QString path = writeDemo(packetBytes("One"));
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype before = openDescriptors();
+    {
+        FileCommunicator source(path, 0ms);
+        QVERIFY(source.Open());
+        QCOMPARE(openDescriptors(), before + 1);
+    }
+    QCOMPARE(openDescriptors(), before);
 }
 
 QTEST_GUILESS_MAIN(tst_FileCommunicator)

@@ -81,6 +81,8 @@ private slots:
     void stopDuringABlockedRead();
     void stopDuringALongRetryPause();
     void stopWakesAThreadStuckInAReopen();
+    void startAfterTheThreadGaveUp();
+    void startWhileTheThreadRetries();
     void packetsBeforeRegistrationAreNotAnnounced();
     void receiverThatIsGoneIsNotTouched();
     void testConnection_data();
@@ -297,6 +299,11 @@ void tst_SystemManager::stopDuringALongRetryPause()
     fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
     QVERIFY(manager->Start());
     QTRY_COMPARE(receiver->status, (QStringList { "0,0,ReadFailed", "1,1,ReopenFailed" }));
+    QCOMPARE(manager->GetLastError(),
+        QStringLiteral("Unable to re-open connection with the communication interface. [refused]"));
+    // Both threads write the last error; under ThreadSanitizer this shows they never race.
+    QVERIFY(!manager->Start());
+    QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to start system: System already running."));
     // An hour's pause against an hour's waits: only a pause that wakes on the stop ends this test.
     QVERIFY(manager->Stop(3600, 3600));
     QVERIFY(!manager->running);
@@ -324,6 +331,47 @@ void tst_SystemManager::stopWakesAThreadStuckInAReopen()
 
     QVERIFY(manager->Start());
     QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::startAfterTheThreadGaveUp()
+{
+    fake->ScriptOpens({ Fake::Opens() }, Fake::FailsToOpen(QStringLiteral("refused")));
+    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    QVERIFY(manager->Start());
+    QTRY_VERIFY(!manager->running);
+
+    // No Stop in between: Start itself collects the finished thread.
+    fake->ScriptOpens({ Fake::Opens() }, Fake::Opens());
+    QVERIFY(manager->Start());
+    QVERIFY(manager->running);
+    QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::startWhileTheThreadRetries()
+{
+    // Both threads write the last error: the thread at every failed re-open, Start when it finds
+    // the system running. Under ThreadSanitizer this shows that they never race.
+    manager->maxRetries = 300;
+    fake->ScriptOpens({ Fake::Opens() }, Fake::FailsToOpen(QStringLiteral("refused")));
+    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    QVERIFY(manager->Start());
+    QStringList seen;
+    while (manager->running) {
+        QVERIFY(!manager->Start());
+        const QString text = manager->GetLastError();
+        if (!seen.contains(text))
+            seen.append(text);
+    }
+    QVERIFY(seen.contains(QStringLiteral("Unable to start system: System already running.")));
+    // The last Start may come just after the thread gave up, and then starts one that fails.
+    const QStringList possible {
+        QStringLiteral("Unable to start system: System already running."),
+        QStringLiteral("Unable to re-open connection with the communication interface. [refused]"),
+        QStringLiteral("Failed to start system: Unable to open connection with the communication interface. [refused]"),
+    };
+    for (const QString& text : seen)
+        QVERIFY2(possible.contains(text), qPrintable(text));
+    QVERIFY(!manager->Stop(0, 0));
 }
 
 void tst_SystemManager::packetsBeforeRegistrationAreNotAnnounced()
