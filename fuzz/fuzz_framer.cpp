@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t pos = 0;
     for (const size_t length : randomCuts) {
         bool parsed = false;
-        ProcessReceivedData(reinterpret_cast<const char*>(data) + 2 + pos, qsizetype(length), pending, parsed, true,
-            &sample);
+        ProcessReceivedData(
+            reinterpret_cast<const char*>(data) + 2 + pos, qsizetype(length), pending, parsed, true, &sample);
         checkPending(pending);
         if (parsed)
             pending.clear();

@@ -14,7 +14,7 @@
 // time: it wakes a Read waiting for its pace and never races a Read that is taking bytes.
 class FileCommunicator : public CommunicationInterface {
 public:
-    static constexpr std::chrono::milliseconds defaultPace { 1000 };
+    static constexpr std::chrono::milliseconds defaultPace {1000};
 
     // `pace` is the wait before every record (one second on a real display).
     explicit FileCommunicator(const QString& path, std::chrono::milliseconds pace = defaultPace);

@@ -28,12 +28,12 @@ public:
     ConnectionStatusKind kind;
 };
 
-std::atomic<MessageRelay*> relay { nullptr };
+std::atomic<MessageRelay*> relay {nullptr};
 
 // Qt's queue of posted events has its own lock, but a Qt built without ThreadSanitizer hides it.
 // A release by the poster and an acquire by the relay make the hand-over of each message visible
 // without holding a lock across the post.
-std::atomic<quint64> handOvers { 0 };
+std::atomic<quint64> handOvers {0};
 
 } // namespace
 

@@ -250,8 +250,8 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     Logger::Debug(QStringLiteral("Started system execution thread."));
 
     if (!source.Open()) {
-        self.SetLastError(withReason(QStringLiteral("Unable to open connection with the communication interface."),
-            source.GetLastErrorText()));
+        self.SetLastError(withReason(
+            QStringLiteral("Unable to open connection with the communication interface."), source.GetLastErrorText()));
         self.running = false;
         self.ReportStarted(false);
         self.ReportEnded();
@@ -277,9 +277,9 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
             }
         } else if (!source.Open()) {
             ++failedAttempts;
-            const QString text = withReason(
-                QStringLiteral("Unable to re-open connection with the communication interface."),
-                source.GetLastErrorText());
+            const QString text
+                = withReason(QStringLiteral("Unable to re-open connection with the communication interface."),
+                    source.GetLastErrorText());
             self.SetLastError(text);
             Logger::Warning(text);
             self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);

@@ -22,12 +22,12 @@ public:
     // The waits the acquisition fixes; tests shorten them.
     struct Waits {
         // How long Start waits for the first open, and then for a thread it gave up on to end.
-        std::chrono::milliseconds startTimeout { 60000 };
+        std::chrono::milliseconds startTimeout {60000};
         // One second of Stop's two waits and of the pause after a failed re-open.
-        std::chrono::milliseconds second { 1000 };
+        std::chrono::milliseconds second {1000};
         // The connection test's read time-out (seconds, handed to the source) and overall limit.
         int testReadFailTimeoutSeconds = 60;
-        std::chrono::milliseconds testTimeLimit { 60000 };
+        std::chrono::milliseconds testTimeLimit {60000};
     };
 
     // Creates the manager on first use; null when that failed.
@@ -58,14 +58,14 @@ public:
     bool ownsCommunicator = false;
 
     // Set by the view from the user-interface thread while the thread runs.
-    std::atomic<WindowHandle> dataWindow { 0 };
-    std::atomic<quint32> dataMessage { 0 };
-    std::atomic<WindowHandle> statusWindow { 0 };
-    std::atomic<quint32> statusMessage { 0 };
+    std::atomic<WindowHandle> dataWindow {0};
+    std::atomic<quint32> dataMessage {0};
+    std::atomic<WindowHandle> statusWindow {0};
+    std::atomic<quint32> statusMessage {0};
 
-    std::atomic<bool> running { false };
-    std::atomic<bool> stopRequested { false };
-    std::atomic<bool> problemReported { false };
+    std::atomic<bool> running {false};
+    std::atomic<bool> stopRequested {false};
+    std::atomic<bool> problemReported {false};
 
     ~SystemManager();
 

@@ -96,7 +96,7 @@ bool FakeCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
         lastError = QStringLiteral("not open");
         return false;
     }
-    ReadStep step { ReadStep::Gate, {}, {} };
+    ReadStep step {ReadStep::Gate, {}, {}};
     const bool scripted = !reads.empty();
     if (scripted) {
         step = reads.front();

@@ -27,11 +27,11 @@ public:
     };
 
     static OpenStep Opens() { return {}; }
-    static OpenStep FailsToOpen(const QString& error) { return { false, error, false }; }
-    static OpenStep OpenBlocksUntilClose() { return { false, QStringLiteral("open interrupted"), true }; }
-    static ReadStep Delivers(const QByteArray& bytes) { return { ReadStep::Data, bytes, {} }; }
-    static ReadStep ReadFails(const QString& error) { return { ReadStep::Fail, {}, error }; }
-    static ReadStep WaitsForGate() { return { ReadStep::Gate, {}, {} }; }
+    static OpenStep FailsToOpen(const QString& error) { return {false, error, false}; }
+    static OpenStep OpenBlocksUntilClose() { return {false, QStringLiteral("open interrupted"), true}; }
+    static ReadStep Delivers(const QByteArray& bytes) { return {ReadStep::Data, bytes, {}}; }
+    static ReadStep ReadFails(const QString& error) { return {ReadStep::Fail, {}, error}; }
+    static ReadStep WaitsForGate() { return {ReadStep::Gate, {}, {}}; }
 
     // After the scripted opens: every further Open gives `afterScript`.
     void ScriptOpens(const QList<OpenStep>& steps, const OpenStep& afterScript);

@@ -54,7 +54,7 @@ void tst_DataManager::withoutManagerBothFail()
     DataPacket packet;
     QVERIFY(!DataManager::GetDataPacket(packet));
     QVERIFY(!DataManager::PutDataPacket(QString::fromLatin1(packetBytes("One"))));
-    QCOMPARE(log->messages(QStringLiteral("ERROR")), (QStringList { getError, putError }));
+    QCOMPARE(log->messages(QStringLiteral("ERROR")), (QStringList {getError, putError}));
 }
 
 void tst_DataManager::lifecycle()
@@ -73,7 +73,8 @@ void tst_DataManager::lifecycle()
 
     // A packet that does not parse leaves the current one.
     QVERIFY(!DataManager::PutDataPacket(QString::fromLatin1(rejectedPacketBytes())));
-    QCOMPARE(log->messages(QStringLiteral("WARNING")), QStringList { QStringLiteral("Failed to parse data packet from stream.") });
+    QCOMPARE(log->messages(QStringLiteral("WARNING")),
+        QStringList {QStringLiteral("Failed to parse data packet from stream.")});
     DataPacket afterRejection;
     QVERIFY(DataManager::GetDataPacket(afterRejection));
     QCOMPARE(afterRejection, parsedPacket(one));
@@ -93,19 +94,20 @@ void tst_DataManager::lifecycle()
     DataManager::Terminate();
     QVERIFY(log->contains(QStringLiteral("DEBUG"), QStringLiteral("Data Manager terminated.")));
     QVERIFY(!DataManager::GetDataPacket(copy));
-    QCOMPARE(log->messages(QStringLiteral("ERROR")), QStringList { getError });
+    QCOMPARE(log->messages(QStringLiteral("ERROR")), QStringList {getError});
 }
 
 void tst_DataManager::copiesStayWholeWhileThePacketIsSwapped()
 {
     // Packets of different shapes, so that a copy taken during a swap would mix them.
-    QByteArray big = "\x1F" "1,Big,6:00 AM,11:00 PM\r\n";
+    QList<QByteArray> records {"1,Big,6:00 AM,11:00 PM"};
     for (int side = 0; side < 8; ++side) {
         const QByteArray name = "Lane" + QByteArray::number(side);
-        big += "\x1F" "3," + name + ",Ev2,8,3,152,2\r\n";
-        big += "\x1F" "2," + name + ",Ev1,45,52,60,1,71,90,2,18,120,3,7,180,4,3,600,5,1\r\n";
+        records.append("3," + name + ",Ev2,8,3,152,2");
+        records.append("2," + name + ",Ev1,45,52,60,1,71,90,2,18,120,3,7,180,4,3,600,5,1");
     }
-    big += "\x1F" "9";
+    records.append("9");
+    const QByteArray big = packetOf(records);
     const QByteArray small = packetBytes("Small");
     const DataPacket bigPacket = parsedPacket(big);
     const DataPacket smallPacket = parsedPacket(small);
@@ -113,8 +115,8 @@ void tst_DataManager::copiesStayWholeWhileThePacketIsSwapped()
     Logger::SetLevel(0); // keep the log file out of the timing of the race
     QVERIFY(DataManager::Initialize());
     QVERIFY(DataManager::PutDataPacket(QString::fromLatin1(small)));
-    std::atomic<bool> enoughCopies { false };
-    std::atomic<bool> producing { true };
+    std::atomic<bool> enoughCopies {false};
+    std::atomic<bool> producing {true};
     std::thread producer([&] {
         for (int i = 0; !enoughCopies; ++i)
             DataManager::PutDataPacket(QString::fromLatin1(i % 2 ? big : small));

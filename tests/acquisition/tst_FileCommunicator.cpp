@@ -81,26 +81,23 @@ void tst_FileCommunicator::replay_data()
     const QByteArray p1 = packetBytes("One");
     const QByteArray p2 = packetBytes("Two");
     QTest::newRow("two packets and trailing text")
-        << p1 + "\r\n" + p2 + "\r\nend"
-        << QList<QByteArray> { p1, "\r\n" + p2, "\r\nend", p1, "\r\n" + p2 };
-    QTest::newRow("file ending at an end marker")
-        << p1 + "\r\n" + p2 << QList<QByteArray> { p1, "\r\n" + p2, "", p1 };
-    QTest::newRow("no end marker") << QByteArray("\x1F" "1,never ends\r\n")
-                                   << QList<QByteArray> { "\x1F" "1,never ends\r\n", "\x1F" "1,never ends\r\n" };
-    QTest::newRow("empty file") << QByteArray() << QList<QByteArray> { "", "" };
+        << p1 + "\r\n" + p2 + "\r\nend" << QList<QByteArray> {p1, "\r\n" + p2, "\r\nend", p1, "\r\n" + p2};
+    QTest::newRow("file ending at an end marker") << p1 + "\r\n" + p2 << QList<QByteArray> {p1, "\r\n" + p2, "", p1};
+    QTest::newRow("no end marker") << marked("1,never ends\r\n")
+                                   << QList<QByteArray> {marked("1,never ends\r\n"), marked("1,never ends\r\n")};
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray> {"", ""};
 
-    QByteArray long1500 = "\x1F" "1,Long\r\n";
+    QByteArray long1500 = marked("1,Long\r\n");
     long1500 += QByteArray(1500 - long1500.size() - 2, 'x');
-    long1500 += "\x1F" "9";
+    long1500 += marked("9");
     QTest::newRow("1,500-byte packet") << long1500 + p1
-                                       << QList<QByteArray> { long1500.left(1023), long1500.mid(1023), p1 };
+                                       << QList<QByteArray> {long1500.left(1023), long1500.mid(1023), p1};
 
     // The end marker's U+001F is the last byte of a full read: the next read ends after the '9'.
-    QByteArray cut = "\x1F" "1,Cut\r\n";
+    QByteArray cut = marked("1,Cut\r\n");
     cut += QByteArray(1022 - cut.size(), 'y');
-    cut += "\x1F" "9";
-    QTest::newRow("end marker cut by a full read")
-        << cut + p1 << QList<QByteArray> { cut.left(1023), "9", p1 };
+    cut += marked("9");
+    QTest::newRow("end marker cut by a full read") << cut + p1 << QList<QByteArray> {cut.left(1023), "9", p1};
 }
 
 void tst_FileCommunicator::replay()
@@ -131,7 +128,8 @@ void tst_FileCommunicator::openFailsOnAMissingFile()
     QVERIFY(!source.Open());
     QVERIFY(!source.IsOpen());
     QCOMPARE(source.GetLastErrorText(), QStringLiteral("Failed to open file '%1:'. ").arg(path));
-    QCOMPARE(log->messages(QStringLiteral("INFO")), QStringList { QStringLiteral("Connecting to File '%1...").arg(path) });
+    QCOMPARE(
+        log->messages(QStringLiteral("INFO")), QStringList {QStringLiteral("Connecting to File '%1...").arg(path)});
 }
 
 void tst_FileCommunicator::closeTwiceAndReopenRestarts()
@@ -177,9 +175,9 @@ void tst_FileCommunicator::closeFromAnotherThreadWakesTheRead()
     FileCommunicator source(writeDemo(packetBytes("One")), 1h);
     QVERIFY(source.Open());
 
-    std::atomic<pid_t> readerId { 0 };
-    std::atomic<bool> result { true };
-    std::atomic<bool> done { false };
+    std::atomic<pid_t> readerId {0};
+    std::atomic<bool> result {true};
+    std::atomic<bool> done {false};
     std::thread reader([&] {
         readerId = pid_t(syscall(SYS_gettid));
         char buffer[maxBytes + 1];
@@ -199,7 +197,8 @@ void tst_FileCommunicator::closeFromAnotherThreadWakesTheRead()
 void tst_FileCommunicator::destructorClosesTheFile()
 {
     const QString path = writeDemo(packetBytes("One"));
-    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const auto openDescriptors
+        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
     const qsizetype before = openDescriptors();
     {
         FileCommunicator source(path, 0ms);

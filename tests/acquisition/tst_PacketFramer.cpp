@@ -91,40 +91,38 @@ void tst_PacketFramer::chunkings_data()
     const qsizetype end1 = p1.size() - 1; // index of the end marker's digit
 
     QTest::newRow("text, packet, text, packet in one chunk")
-        << QList<QByteArray> { "noise " + p1 + "\r\nbetween\r\n" + p2 + "\r\ntail" } << QStringList { text(p1), text(p2) }
-        << QList<bool> { true } << 0 << "Two";
+        << QList<QByteArray> {"noise " + p1 + "\r\nbetween\r\n" + p2 + "\r\ntail"} << QStringList {text(p1), text(p2)}
+        << QList<bool> {true} << 0 << "Two";
     QTest::newRow("one packet split in three")
-        << QList<QByteArray> { p1.left(10), p1.mid(10, 25), p1.mid(35) } << QStringList { text(p1) }
-        << QList<bool> { false, false, true } << 0 << "One";
+        << QList<QByteArray> {p1.left(10), p1.mid(10, 25), p1.mid(35)} << QStringList {text(p1)}
+        << QList<bool> {false, false, true} << 0 << "One";
     QTest::newRow("start marker split after its U+001F")
-        << QList<QByteArray> { "noise\x1F", p1.mid(1) } << QStringList { text(p1) } << QList<bool> { false, true }
-        << 0 << "One";
-    QTest::newRow("end marker split after its U+001F")
-        << QList<QByteArray> { p1.left(end1), p1.mid(end1) + "\r\n" + p2 } << QStringList { text(p1), text(p2) }
-        << QList<bool> { false, true } << 0 << "Two";
-    QTest::newRow("both markers split")
-        << QList<QByteArray> { "x\x1F", p1.mid(1, end1 - 1), p1.mid(end1) + "\r\n" } << QStringList { text(p1) }
-        << QList<bool> { false, false, true } << 0 << "One";
-    QTest::newRow("lone U+001F at a chunk end that starts nothing")
-        << QList<QByteArray> { "x\x1F", "2abc" + p1 } << QStringList { text(p1) } << QList<bool> { false, true } << 0
+        << QList<QByteArray> {"noise\x1F", p1.mid(1)} << QStringList {text(p1)} << QList<bool> {false, true} << 0
         << "One";
-    QTest::newRow("back to back") << QList<QByteArray> { p1 + p2 } << QStringList { text(p1), text(p2) }
-                                  << QList<bool> { true } << 0 << "Two";
+    QTest::newRow("end marker split after its U+001F")
+        << QList<QByteArray> {p1.left(end1), p1.mid(end1) + "\r\n" + p2} << QStringList {text(p1), text(p2)}
+        << QList<bool> {false, true} << 0 << "Two";
+    QTest::newRow("both markers split") << QList<QByteArray> {"x\x1F", p1.mid(1, end1 - 1), p1.mid(end1) + "\r\n"}
+                                        << QStringList {text(p1)} << QList<bool> {false, false, true} << 0 << "One";
+    QTest::newRow("lone U+001F at a chunk end that starts nothing")
+        << QList<QByteArray> {"x\x1F", "2abc" + p1} << QStringList {text(p1)} << QList<bool> {false, true} << 0
+        << "One";
+    QTest::newRow("back to back") << QList<QByteArray> {p1 + p2} << QStringList {text(p1), text(p2)}
+                                  << QList<bool> {true} << 0 << "Two";
     QTest::newRow("end marker ends the chunk")
-        << QList<QByteArray> { p1, "\r\n" + p2 } << QStringList { text(p1), text(p2) } << QList<bool> { true, true }
-        << 0 << "Two";
+        << QList<QByteArray> {p1, "\r\n" + p2} << QStringList {text(p1), text(p2)} << QList<bool> {true, true} << 0
+        << "Two";
     QTest::newRow("bytes after a NUL are ignored")
-        << QList<QByteArray> { p1.left(20) + QByteArray(1, '\0') + p2, p1.mid(20) } << QStringList { text(p1) }
-        << QList<bool> { false, true } << 0 << "One";
+        << QList<QByteArray> {p1.left(20) + QByteArray(1, '\0') + p2, p1.mid(20)} << QStringList {text(p1)}
+        << QList<bool> {false, true} << 0 << "One";
     QTest::newRow("bad then good packet")
-        << QList<QByteArray> { bad + "\r\n" + p2 } << QStringList { text(p2) } << QList<bool> { true } << 1 << "Two";
-    QTest::newRow("only a bad packet")
-        << QList<QByteArray> { bad } << QStringList {} << QList<bool> { false } << 1 << "";
-    QTest::newRow("no marker at all") << QList<QByteArray> { "just some text\r\n" } << QStringList {}
-                                      << QList<bool> { false } << 0 << "";
+        << QList<QByteArray> {bad + "\r\n" + p2} << QStringList {text(p2)} << QList<bool> {true} << 1 << "Two";
+    QTest::newRow("only a bad packet") << QList<QByteArray> {bad} << QStringList {} << QList<bool> {false} << 1 << "";
+    QTest::newRow("no marker at all") << QList<QByteArray> {"just some text\r\n"} << QStringList {}
+                                      << QList<bool> {false} << 0 << "";
     QTest::newRow("start marker inside a pending packet belongs to it")
-        << QList<QByteArray> { p1.left(end1 - 1), p2 } << QStringList { text(p1.left(end1 - 1) + p2) }
-        << QList<bool> { false, true } << 0 << "Two";
+        << QList<QByteArray> {p1.left(end1 - 1), p2} << QStringList {text(p1.left(end1 - 1) + p2)}
+        << QList<bool> {false, true} << 0 << "Two";
 }
 
 void tst_PacketFramer::chunkings()
@@ -149,7 +147,7 @@ void tst_PacketFramer::pendingTextIsCapped()
 {
     QString pending;
     bool stored = false;
-    const QByteArray start = "\x1F" "1,Endless";
+    const QByteArray start = marked("1,Endless");
     ProcessReceivedData(start.constData(), start.size(), pending, stored, false, nullptr);
 
     const QByteArray filler(1023, 'x');
@@ -161,23 +159,23 @@ void tst_PacketFramer::pendingTextIsCapped()
     }
     QVERIFY(pending.isEmpty());
     QCOMPARE(log->messages(QStringLiteral("WARNING")),
-        QStringList { QStringLiteral("Packet text longer than 1048576 bytes without an end marker dropped.") });
+        QStringList {QStringLiteral("Packet text longer than 1048576 bytes without an end marker dropped.")});
 
     // The endless packet's end marker, should it come now, does not revive it.
-    const QByteArray next = "x\x1F" "9\r\n" + packetBytes("After");
+    const QByteArray next = "x" + marked("9\r\n") + packetBytes("After");
     ProcessReceivedData(next.constData(), next.size(), pending, stored, false, nullptr);
     QVERIFY(stored);
-    QCOMPARE(storedPackets(*log), QStringList { text(packetBytes("After")) });
+    QCOMPARE(storedPackets(*log), QStringList {text(packetBytes("After"))});
 }
 
 void tst_PacketFramer::capKeepsAStartMarkerOfTheSameChunk()
 {
     QString pending = PacketStartMarker.toString() + QString(MaxPendingTextLength - 10, u'x');
-    const QByteArray chunk = QByteArray(20, 'y') + "\x1F" "1,Fresh,6:00 AM";
+    const QByteArray chunk = QByteArray(20, 'y') + marked("1,Fresh,6:00 AM");
     bool stored = true;
     ProcessReceivedData(chunk.constData(), chunk.size(), pending, stored, false, nullptr);
     QVERIFY(!stored);
-    QCOMPARE(pending, QStringLiteral("\x1F" "1,Fresh,6:00 AM"));
+    QCOMPARE(pending, text(marked("1,Fresh,6:00 AM")));
     QCOMPARE(log->messages(QStringLiteral("WARNING")).size(), 1);
 }
 
@@ -198,7 +196,8 @@ void tst_PacketFramer::sampleModeStopsAtTheFirstPacket()
     // Sample mode leaves the current packet alone.
     DataPacket current;
     QVERIFY(!DataManager::GetDataPacket(current));
-    QVERIFY(log->contains(QStringLiteral("DEBUG"), QStringLiteral("Loading sample data packet from stream: \n") + text(p1)));
+    QVERIFY(log->contains(
+        QStringLiteral("DEBUG"), QStringLiteral("Loading sample data packet from stream: \n") + text(p1)));
 }
 
 void tst_PacketFramer::sampleModeClearsTheSampleBeforeEachPacket()
@@ -214,7 +213,7 @@ void tst_PacketFramer::sampleModeClearsTheSampleBeforeEachPacket()
     QVERIFY(!sample.FindSide(u"BadSide"));
     QVERIFY(sample.FindSide(u"GoodSide"));
     QCOMPARE(sample.sides.size(), size_t(1));
-    QCOMPARE(log->messages(QStringLiteral("WARNING")), QStringList { parseWarning });
+    QCOMPARE(log->messages(QStringLiteral("WARNING")), QStringList {parseWarning});
 }
 
 void tst_PacketFramer::sampleModeWithoutSampleStores()

@@ -50,10 +50,8 @@ protected:
         if (type != int(WM_DATA_UPDATED) && type != int(WM_CONNECTION_STATUS))
             return QObject::event(event);
         const auto* message = static_cast<const AcquisitionMessage*>(event);
-        const QString text = QStringLiteral("%1,%2,%3")
-                                 .arg(qint32(message->wParam))
-                                 .arg(message->lParam)
-                                 .arg(kindName(message->kind));
+        const QString text
+            = QStringLiteral("%1,%2,%3").arg(qint32(message->wParam)).arg(message->lParam).arg(kindName(message->kind));
         (type == int(WM_DATA_UPDATED) ? data : status).append(text);
         return true;
     }
@@ -170,8 +168,8 @@ void tst_SystemManager::openFailureReturnsAtOnce()
     QFETCH(QString, sourceText);
     QFETCH(QString, expected);
     // Start must return on the thread's report; waiting out this time-out would hang the test.
-    manager->SetWaits({ .startTimeout = 24h });
-    fake->ScriptOpens({ Fake::FailsToOpen(sourceText) }, Fake::Opens());
+    manager->SetWaits({.startTimeout = 24h});
+    fake->ScriptOpens({Fake::FailsToOpen(sourceText)}, Fake::Opens());
     QVERIFY(!manager->Start());
     QCOMPARE(manager->GetLastError(), expected);
     QVERIFY(log->contains(QStringLiteral("ERROR"), expected));
@@ -186,8 +184,8 @@ void tst_SystemManager::openFailureReturnsAtOnce()
 
 void tst_SystemManager::startGivesUpOnAnOpenThatDoesNotReturn()
 {
-    manager->SetWaits({ .startTimeout = 20ms });
-    fake->ScriptOpens({ Fake::OpenBlocksUntilClose() }, Fake::Opens());
+    manager->SetWaits({.startTimeout = 20ms});
+    fake->ScriptOpens({Fake::OpenBlocksUntilClose()}, Fake::Opens());
     QVERIFY(!manager->Start());
     QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to start system: "));
     QVERIFY(!manager->running);
@@ -218,18 +216,19 @@ void tst_SystemManager::messageSequences_data()
     const Fake::ReadStep lost = Fake::ReadFails(QStringLiteral("lost"));
     const Fake::ReadStep packet = Fake::Delivers(packetBytes("One"));
 
-    QTest::newRow("never re-opens")
-        << 2 << QList<Fake::OpenStep> { ok, refused, refused, refused } << QList<Fake::ReadStep> { lost }
-        << QStringList { "0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "3,1,ReopenFailed" } << true;
-    QTest::newRow("re-opens at once")
-        << 2 << QList<Fake::OpenStep> { ok, ok } << QList<Fake::ReadStep> { lost, packet }
-        << QStringList { "0,0,ReadFailed", "-1,1,DataResumed" } << false;
+    QTest::newRow("never re-opens") << 2 << QList<Fake::OpenStep> {ok, refused, refused, refused}
+                                    << QList<Fake::ReadStep> {lost}
+                                    << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed",
+                                           "3,1,ReopenFailed"}
+                                    << true;
+    QTest::newRow("re-opens at once") << 2 << QList<Fake::OpenStep> {ok, ok} << QList<Fake::ReadStep> {lost, packet}
+                                      << QStringList {"0,0,ReadFailed", "-1,1,DataResumed"} << false;
     QTest::newRow("re-opens after two failures")
-        << 5 << QList<Fake::OpenStep> { ok, refused, refused, ok } << QList<Fake::ReadStep> { lost, packet }
-        << QStringList { "0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,Reopened" } << false;
+        << 5 << QList<Fake::OpenStep> {ok, refused, refused, ok} << QList<Fake::ReadStep> {lost, packet}
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,Reopened"} << false;
     QTest::newRow("gives up at once with no retries")
-        << 0 << QList<Fake::OpenStep> { ok, refused } << QList<Fake::ReadStep> { lost }
-        << QStringList { "0,0,ReadFailed", "1,1,ReopenFailed" } << true;
+        << 0 << QList<Fake::OpenStep> {ok, refused} << QList<Fake::ReadStep> {lost}
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"} << true;
 }
 
 void tst_SystemManager::messageSequences()
@@ -253,12 +252,13 @@ void tst_SystemManager::messageSequences()
         QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to stop system: System not running."));
         DataPacket packet;
         QVERIFY(!DataManager::GetDataPacket(packet));
-        QVERIFY(log->contains(QStringLiteral("ERROR"), QStringLiteral("Unable to get data packet. Data Manager not initialized.")));
+        QVERIFY(log->contains(
+            QStringLiteral("ERROR"), QStringLiteral("Unable to get data packet. Data Manager not initialized.")));
         QVERIFY(!log->contains(QStringLiteral("DEBUG"), stopSignalLine));
         QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to stop system: System not running."));
     } else {
         // The data message follows the status messages of the same pass.
-        QTRY_COMPARE(receiver->data, QStringList { "0,0,None" });
+        QTRY_COMPARE(receiver->data, QStringList {"0,0,None"});
         QTRY_VERIFY(fake->IsBlocked());
         QVERIFY(manager->Stop(0, 3600));
         QVERIFY(log->contains(QStringLiteral("DEBUG"), stopSignalLine));
@@ -279,13 +279,13 @@ void tst_SystemManager::stopDuringABlockedRead()
     QVERIFY(!manager->running);
     QVERIFY(log->contains(QStringLiteral("WARNING"),
         QStringLiteral("Unable to read data from the communication interface. [closed while reading]")));
-    QTRY_COMPARE(receiver->status, QStringList { "0,0,ReadFailed" });
+    QTRY_COMPARE(receiver->status, QStringList {"0,0,ReadFailed"});
     QVERIFY(manager->problemReported);
 
     // A new start keeps the reported problem: its first read announces the return of data.
-    fake->ScriptReads({ Fake::Delivers(packetBytes("One")) });
+    fake->ScriptReads({Fake::Delivers(packetBytes("One"))});
     QVERIFY(manager->Start());
-    QTRY_COMPARE(receiver->status, (QStringList { "0,0,ReadFailed", "-1,1,DataResumed" }));
+    QTRY_COMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "-1,1,DataResumed"}));
     QVERIFY(!manager->problemReported);
     QVERIFY(manager->Stop(0, 3600));
 }
@@ -295,10 +295,10 @@ void tst_SystemManager::stopDuringALongRetryPause()
     registerReceiver();
     manager->maxRetries = 5;
     manager->retryIntervalSeconds = 3600;
-    fake->ScriptOpens({ Fake::Opens() }, Fake::FailsToOpen(QStringLiteral("refused")));
-    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    fake->ScriptOpens({Fake::Opens()}, Fake::FailsToOpen(QStringLiteral("refused")));
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
     QVERIFY(manager->Start());
-    QTRY_COMPARE(receiver->status, (QStringList { "0,0,ReadFailed", "1,1,ReopenFailed" }));
+    QTRY_COMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"}));
     QCOMPARE(manager->GetLastError(),
         QStringLiteral("Unable to re-open connection with the communication interface. [refused]"));
     // Both threads write the last error; under ThreadSanitizer this shows they never race.
@@ -309,14 +309,14 @@ void tst_SystemManager::stopDuringALongRetryPause()
     QVERIFY(!manager->running);
     QVERIFY(log->contains(QStringLiteral("DEBUG"), stopSignalLine));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(receiver->status, (QStringList { "0,0,ReadFailed", "1,1,ReopenFailed" }));
+    QCOMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"}));
 }
 
 void tst_SystemManager::stopWakesAThreadStuckInAReopen()
 {
     manager->maxRetries = 5;
-    fake->ScriptOpens({ Fake::Opens(), Fake::OpenBlocksUntilClose() }, Fake::Opens());
-    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    fake->ScriptOpens({Fake::Opens(), Fake::OpenBlocksUntilClose()}, Fake::Opens());
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
     QVERIFY(manager->Start());
     QTRY_VERIFY(fake->IsBlocked());
     QCOMPARE(fake->OpenCalls(), 2);
@@ -335,13 +335,13 @@ void tst_SystemManager::stopWakesAThreadStuckInAReopen()
 
 void tst_SystemManager::startAfterTheThreadGaveUp()
 {
-    fake->ScriptOpens({ Fake::Opens() }, Fake::FailsToOpen(QStringLiteral("refused")));
-    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    fake->ScriptOpens({Fake::Opens()}, Fake::FailsToOpen(QStringLiteral("refused")));
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
     QVERIFY(manager->Start());
     QTRY_VERIFY(!manager->running);
 
     // No Stop in between: Start itself collects the finished thread.
-    fake->ScriptOpens({ Fake::Opens() }, Fake::Opens());
+    fake->ScriptOpens({Fake::Opens()}, Fake::Opens());
     QVERIFY(manager->Start());
     QVERIFY(manager->running);
     QVERIFY(manager->Stop(0, 3600));
@@ -352,8 +352,8 @@ void tst_SystemManager::startWhileTheThreadRetries()
     // Both threads write the last error: the thread at every failed re-open, Start when it finds
     // the system running. Under ThreadSanitizer this shows that they never race.
     manager->maxRetries = 300;
-    fake->ScriptOpens({ Fake::Opens() }, Fake::FailsToOpen(QStringLiteral("refused")));
-    fake->ScriptReads({ Fake::ReadFails(QStringLiteral("lost")) });
+    fake->ScriptOpens({Fake::Opens()}, Fake::FailsToOpen(QStringLiteral("refused")));
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
     QVERIFY(manager->Start());
     QStringList seen;
     while (manager->running) {
@@ -376,8 +376,8 @@ void tst_SystemManager::startWhileTheThreadRetries()
 
 void tst_SystemManager::packetsBeforeRegistrationAreNotAnnounced()
 {
-    fake->ScriptReads({ Fake::Delivers(packetBytes("One")), Fake::WaitsForGate(),
-        Fake::Delivers(packetBytes("Two") + "\r\n" + packetBytes("Three")) });
+    fake->ScriptReads({Fake::Delivers(packetBytes("One")), Fake::WaitsForGate(),
+        Fake::Delivers(packetBytes("Two") + "\r\n" + packetBytes("Three"))});
     QVERIFY(manager->Start());
     DataPacket current;
     QTRY_VERIFY(DataManager::GetDataPacket(current) && current.headerText == QStringLiteral("One"));
@@ -385,11 +385,11 @@ void tst_SystemManager::packetsBeforeRegistrationAreNotAnnounced()
 
     registerReceiver();
     fake->ReleaseGate();
-    QTRY_COMPARE(receiver->data, QStringList { "0,0,None" });
+    QTRY_COMPARE(receiver->data, QStringList {"0,0,None"});
     // Once the thread waits in the read after that chunk, every message of it has been posted.
     QTRY_VERIFY(fake->IsBlocked() && fake->ReadCalls() == 4);
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(receiver->data, QStringList { "0,0,None" });
+    QCOMPARE(receiver->data, QStringList {"0,0,None"});
     QVERIFY(DataManager::GetDataPacket(current));
     QCOMPARE(current.headerText, QStringLiteral("Three"));
     QVERIFY(receiver->status.isEmpty());
@@ -399,7 +399,7 @@ void tst_SystemManager::packetsBeforeRegistrationAreNotAnnounced()
 void tst_SystemManager::receiverThatIsGoneIsNotTouched()
 {
     registerReceiver();
-    fake->ScriptReads({ Fake::WaitsForGate(), Fake::Delivers(packetBytes("One")) });
+    fake->ScriptReads({Fake::WaitsForGate(), Fake::Delivers(packetBytes("One"))});
     QVERIFY(manager->Start());
     QTRY_VERIFY(fake->IsBlocked());
     receiver.reset();
@@ -432,21 +432,23 @@ void tst_SystemManager::testConnection_data()
     QTest::newRow("open fails") << true << Fake::FailsToOpen(QStringLiteral("refused")) << true << none << false
                                 << false << true << "ERROR"
                                 << "Connection test failed. Unable to open connection with the communication "
-                                   "interface. [refused]" << 3600000;
+                                   "interface. [refused]"
+                                << 3600000;
     QTest::newRow("time-out refused")
         << true << Fake::Opens() << false << none << false << false << false << "ERROR"
         << "Connection test failed. Unable to set read timeout for the communication interface." << 3600000;
-    QTest::newRow("packet in pieces")
-        << true << Fake::Opens() << true
-        << QList<Fake::ReadStep> { Fake::Delivers(p1.left(30)), Fake::Delivers(p1.mid(30)) } << true << true << true
-        << "INFO" << "Sample data packet loaded successfully." << 3600000;
+    QTest::newRow("packet in pieces") << true << Fake::Opens() << true
+                                      << QList<Fake::ReadStep> {Fake::Delivers(p1.left(30)), Fake::Delivers(p1.mid(30))}
+                                      << true << true << true << "INFO"
+                                      << "Sample data packet loaded successfully." << 3600000;
     QTest::newRow("read fails")
-        << true << Fake::Opens() << true << QList<Fake::ReadStep> { Fake::ReadFails(QStringLiteral("gone")) } << true
+        << true << Fake::Opens() << true << QList<Fake::ReadStep> {Fake::ReadFails(QStringLiteral("gone"))} << true
         << false << true << "ERROR"
         << "Failed to load sample data packet. Unable to read data from the communication interface. [gone]" << 3600000;
     QTest::newRow("no packet before the limit")
-        << true << Fake::Opens() << true << QList<Fake::ReadStep> { Fake::Delivers("noise"), Fake::Delivers("noise") }
-        << true << false << true << "ERROR" << "Failed to load sample data packet. Operation timed out." << 0;
+        << true << Fake::Opens() << true << QList<Fake::ReadStep> {Fake::Delivers("noise"), Fake::Delivers("noise")}
+        << true << false << true << "ERROR"
+        << "Failed to load sample data packet. Operation timed out." << 0;
 }
 
 void tst_SystemManager::testConnection()
@@ -463,8 +465,8 @@ void tst_SystemManager::testConnection()
     QFETCH(int, limitMs);
 
     manager->communicator = nullptr;
-    manager->SetWaits({ .testTimeLimit = std::chrono::milliseconds(limitMs) });
-    fake->ScriptOpens({ open }, Fake::Opens());
+    manager->SetWaits({.testTimeLimit = std::chrono::milliseconds(limitMs)});
+    fake->ScriptOpens({open}, Fake::Opens());
     fake->SetTimeoutResult(timeoutResult);
     fake->ScriptReads(reads);
 
@@ -502,7 +504,8 @@ void tst_SystemManager::testConnectionOnADemoFile()
 
     bool noSample = false;
     QVERIFY(!manager->TestConnection(noSample, nullptr, &samplePacket));
-    QVERIFY(log->contains(QStringLiteral("ERROR"), QStringLiteral("Connection test failed. No communicator specified.")));
+    QVERIFY(
+        log->contains(QStringLiteral("ERROR"), QStringLiteral("Connection test failed. No communicator specified.")));
 }
 
 QTEST_GUILESS_MAIN(tst_SystemManager)
