@@ -83,6 +83,8 @@ private slots:
     void startWhileTheThreadRetries();
     void packetsBeforeRegistrationAreNotAnnounced();
     void receiverThatIsGoneIsNotTouched();
+    void unregisteredWindowGetsNothing();
+    void terminateStopsTheThreadAndDeletesAnOwnedSource();
     void testConnection_data();
     void testConnection();
     void testConnectionOnADemoFile();
@@ -410,6 +412,34 @@ void tst_SystemManager::receiverThatIsGoneIsNotTouched()
     DataPacket current;
     QVERIFY(DataManager::GetDataPacket(current));
     QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::unregisteredWindowGetsNothing()
+{
+    registerReceiver();
+    MessageRelay::Instance().UnregisterWindow(manager->dataWindow);
+    fake->ScriptReads({Fake::Delivers(packetBytes("One"))});
+    QVERIFY(manager->Start());
+    QTRY_VERIFY(fake->IsBlocked() && fake->ReadCalls() == 2);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(receiver->data.isEmpty());
+    QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::terminateStopsTheThreadAndDeletesAnOwnedSource()
+{
+    // Deleting the source twice, or not at all, shows under the address sanitizer.
+    manager->SetWaits({.second = 100ms});
+    manager->communicator = new Fake;
+    manager->ownsCommunicator = true;
+    QVERIFY(manager->Start());
+    SystemManager::Terminate();
+    manager = nullptr;
+    const QStringList info = log->messages(QStringLiteral("INFO"));
+    QVERIFY(info.contains(QStringLiteral("System stopped.")));
+    QCOMPARE(info.back(), QStringLiteral("System Manager terminated."));
+    DataPacket packet;
+    QVERIFY(!DataManager::GetDataPacket(packet));
 }
 
 void tst_SystemManager::testConnection_data()
