@@ -16,6 +16,7 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -95,6 +96,9 @@ private slots:
     void exitSavesColoursAndTimings();
     void firstStartWritesTheFileThenAsks();
     void unreadableFileSurvivesTwoCycles();
+    void secondInstanceTouchesNothing();
+    void runEndsAfterAFailedStart();
+    void closingTheLastWindowDoesNotQuit();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -558,6 +562,71 @@ void tst_Startup::unreadableFileSurvivesTwoCycles()
     QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0600) == 0);
     QCOMPARE(ReadBytes(ini), settings);
     QVERIFY(!QFileInfo::exists(ini + QStringLiteral(".bak")));
+}
+
+void tst_Startup::secondInstanceTouchesNothing()
+{
+    PrepareFile(FileState::Complete);
+    FakeDialogs firstFakes;
+    CQELApp first(QStringList {QStringLiteral("zavora")}, Hooks(firstFakes));
+    QVERIFY(first.InitInstance());
+    const QByteArray file = ReadBytes(iniPath());
+    const QByteArray log = ReadBytes(logPath());
+
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    hooks.wait = [&fakes](std::chrono::milliseconds) { fakes.calls.append(QStringLiteral("wait")); };
+    CQELApp second(QStringList {QStringLiteral("zavora"), QStringLiteral("/delay")}, hooks);
+    QVERIFY(!second.InitInstance());
+    QCOMPARE(second.ExitInstance(), 0);
+    QVERIFY(fakes.calls.isEmpty());
+    QCOMPARE(second.MainWindow(), nullptr);
+
+    // The running instance keeps its settings, its window and its thread.
+    QVERIFY(AppSettingsExist());
+    QVERIFY(first.MainWindow());
+    QVERIFY(SystemManager::Instance()->running);
+    QCOMPARE(ReadBytes(iniPath()), file);
+    QCOMPARE(ReadBytes(logPath()), log);
+    QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+    first.ExitInstance();
+}
+
+void tst_Startup::runEndsAfterAFailedStart()
+{
+    FakeDialogs fakes;
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(fakes.calls, QStringList {"language"});
+    QVERIFY(!AppSettingsExist());
+    // The exit step ran: a first start leaves a settings file behind.
+    QVERIFY(QFileInfo::exists(iniPath()));
+}
+
+void tst_Startup::closingTheLastWindowDoesNotQuit()
+{
+    PrepareFile(FileState::Complete);
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    bool quitByRequest = false;
+    hooks.createFrame = [&quitByRequest](AppSettings&) {
+        auto frame = std::make_unique<QWidget>();
+        // The only window closes (as a message box over a hidden frame would); the program must
+        // go on until it is asked to end.
+        QTimer::singleShot(0, frame.get(), [window = frame.get()] { window->close(); });
+        QTimer::singleShot(200, qApp, [&quitByRequest] {
+            quitByRequest = true;
+            QCoreApplication::quit();
+        });
+        return frame;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QCOMPARE(app.Run(), 0);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+    QVERIFY(quitByRequest);
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }
 
 QTEST_MAIN(tst_Startup)
