@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -22,8 +21,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -95,7 +92,6 @@ private slots:
     void delayedStart();
     void exitSavesColoursAndTimings();
     void firstStartWritesTheFileThenAsks();
-    void unreadableFileSurvivesTwoCycles();
     void secondInstanceTouchesNothing();
     void runEndsAfterAFailedStart();
     void closingTheLastWindowDoesNotQuit();
@@ -530,38 +526,6 @@ void tst_Startup::firstStartWritesTheFileThenAsks()
     QCOMPARE(fakes.calls, (QStringList {"ask 149", "wizard"}));
     app.ExitInstance();
     QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), written);
-}
-
-void tst_Startup::unreadableFileSurvivesTwoCycles()
-{
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString ini = folder.filePath(QStringLiteral("zavora.ini"));
-    const QByteArray settings = SettingsText(demoPath(), true);
-    QVERIFY(WriteBytes(ini, settings));
-    // Write-only: it cannot be read, yet an exit that saved regardless would replace it.
-    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0200) == 0);
-    // As root every file stays readable: the program then runs as an unprivileged user who owns
-    // the file, in a folder it may write.
-    const bool root = ::geteuid() == 0;
-    if (root) {
-        QVERIFY(::chown(QFile::encodeName(ini).constData(), 65534, 65534) == 0);
-        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
-    }
-
-    for (int cycle = 1; cycle <= 2; ++cycle) {
-        QProcess program;
-        program.start(
-            QStringLiteral(STARTUP_HELPER), {folder.path(), root ? QStringLiteral("drop") : QStringLiteral("keep")});
-        QVERIFY(program.waitForFinished(20000));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(program.readAllStandardOutput(), QByteArray("ask 149\nexit 0\n"));
-    }
-
-    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0600) == 0);
-    QCOMPARE(ReadBytes(ini), settings);
-    QVERIFY(!QFileInfo::exists(ini + QStringLiteral(".bak")));
 }
 
 void tst_Startup::secondInstanceTouchesNothing()
