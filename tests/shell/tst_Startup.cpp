@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QTcpServer>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -93,6 +96,8 @@ private slots:
     void exitSavesColoursAndTimings();
     void firstStartWritesTheFileThenAsks();
     void secondInstanceTouchesNothing();
+    void questionsUseTheProgramsOwnBox_data();
+    void questionsUseTheProgramsOwnBox();
     void runEndsAfterAFailedStart();
     void closingTheLastWindowDoesNotQuit();
 
@@ -554,6 +559,76 @@ void tst_Startup::secondInstanceTouchesNothing()
     QCOMPARE(ReadBytes(logPath()), log);
     QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
     first.ExitInstance();
+}
+
+void tst_Startup::questionsUseTheProgramsOwnBox_data()
+{
+    QTest::addColumn<bool>("connection");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+
+    const QString settingsText = QStringLiteral("Could not load configuration. Do you want to run the setup wizard?");
+    const QString connectionText = QStringLiteral("Could not connect to server. Do you want to run the setup wizard?");
+    QTest::newRow("settings, No") << false << false << settingsText << int(QMessageBox::Question);
+    QTest::newRow("settings, Yes") << false << true << settingsText << int(QMessageBox::Question);
+    QTest::newRow("connection, No") << true << false << connectionText << int(QMessageBox::Warning);
+    QTest::newRow("connection, Yes") << true << true << connectionText << int(QMessageBox::Warning);
+}
+
+void tst_Startup::questionsUseTheProgramsOwnBox()
+{
+    QFETCH(bool, connection);
+    QFETCH(bool, yes);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+
+    QVERIFY(Logger::Initialize());
+    PrepareFile(connection ? FileState::Complete : FileState::MissingKey, false);
+    QString caption;
+    QString shownText;
+    int shownIcon = -1;
+    QList<QMessageBox::StandardButton> buttons;
+    bool answered = false;
+    // Answers the box once it is up, after noting what it shows.
+    std::function<void()> answer = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        caption = box->windowTitle();
+        shownText = box->text();
+        shownIcon = int(box->icon());
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(box->standardButton(button));
+        answered = true;
+        box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    };
+    QTimer::singleShot(0, answer);
+
+    // Without stand-ins the program's own box asks, and the wizard, not yet there, is cancelled.
+    AppSettings settings;
+    settings.BuildLanguageList();
+    if (connection) {
+        QVERIFY(StartupConfiguration(settings));
+        QVERIFY(!ConnectDataSource(settings));
+    } else {
+        QVERIFY(!StartupConfiguration(settings));
+    }
+    QVERIFY(answered);
+    QCOMPARE(caption, QStringLiteral("Zavora"));
+    QCOMPARE(shownText, text);
+    QCOMPARE(shownIcon, icon);
+    std::sort(buttons.begin(), buttons.end());
+    QCOMPARE(buttons, (QList<QMessageBox::StandardButton> {QMessageBox::Yes, QMessageBox::No}));
+    if (connection) {
+        const QString last = yes
+            ? QStringLiteral("User cancelled the configuration wizard. Exiting from the application.")
+            : QStringLiteral("User selected not to run the configuration wizard. Exiting from the application.");
+        QCOMPARE(ReadLog(logPath()).last().message, last);
+    }
+    SystemManager::Terminate();
 }
 
 void tst_Startup::runEndsAfterAFailedStart()
