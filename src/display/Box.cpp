@@ -1,0 +1,63 @@
+#include "Box.h"
+
+#include <QPainter>
+
+QBrush SolidBrush(ColorRef colour)
+{
+    return QBrush(ToQColor(colour), Qt::SolidPattern);
+}
+
+QString OrientationText(int orientation)
+{
+    switch (orientation) {
+    case 0:
+        return QStringLiteral("none");
+    case 2:
+        return QStringLiteral("right");
+    default:
+        return QStringLiteral("bottom");
+    }
+}
+
+void Box::SetPen(ColorRef colour, int penWidth)
+{
+    // Solid pens wider than one pixel end and join round on the display we replace.
+    pen = QPen(ToQColor(colour), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+PixRect Box::PercentRect(const PixRect& area) const
+{
+    const int areaWidth = area.right - area.left;
+    const int areaHeight = area.bottom - area.top;
+    PixRect r;
+    r.left = area.left + TruncScaled(areaWidth, x / 100.0f);
+    r.top = area.top + TruncScaled(areaHeight, y / 100.0f);
+    r.right = r.left + TruncScaled(areaWidth, width / 100.0f);
+    r.bottom = r.top + TruncScaled(areaHeight, height / 100.0f);
+    return r;
+}
+
+void Box::OutlineRect()
+{
+    outline = {QPoint(rect.left, rect.top), QPoint(rect.right, rect.top), QPoint(rect.right, rect.bottom),
+        QPoint(rect.left, rect.bottom), QPoint(rect.left, rect.top)};
+}
+
+void Box::DrawFrame(QPainter& dc) const
+{
+    if (brush)
+        dc.fillRect(rect.ToQRect(), *brush);
+    if (pen) {
+        dc.setPen(*pen);
+        dc.setBrush(Qt::NoBrush);
+        dc.drawPolyline(outline.data(), int(outline.size()));
+    }
+}
+
+QString Box::XmlSizeAndOrientation() const
+{
+    // Six decimals with a "." whatever the user's locale.
+    return QStringLiteral(" width=\"%1\" height=\"%2\" orientation=\"%3\"")
+        .arg(QString::number(double(templateWidth), 'f', 6), QString::number(double(templateHeight), 'f', 6),
+            OrientationText(orientation));
+}

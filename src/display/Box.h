@@ -1,0 +1,74 @@
+#pragma once
+
+#include "GdiCompat.h"
+
+#include <QBrush>
+#include <QPen>
+#include <QPoint>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+class QPainter;
+
+// A rectangle of the display placed in percent of an area its owner hands it. Owners hold boxes
+// through Box pointers and delete them through those.
+class Box {
+public:
+    Box() = default;
+    virtual ~Box() = default;
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+
+    // Computes rect, outline and what the kind derives from them for an area in pixels.
+    virtual void Layout(const PixRect* area) = 0;
+    virtual void Draw(QPainter& dc) = 0;
+    // The box's element of a template file, each line preceded by "\n".
+    virtual QString ToXml() = 0;
+
+    // Replaces the outline pen by a solid pen of that colour and width in pixels.
+    void SetPen(ColorRef colour, int penWidth);
+
+    void SetInformation(const QString& text) { information = text; }
+    void SetEvent(const QString& text) { event = text; }
+    void SetSide(const QString& text) { side = text; }
+    void SetChartType(const QString& text) { chartType = text; }
+    QString GetInformation() const { return information; }
+    QString GetEvent() const { return event; }
+    QString GetSide() const { return side; }
+    QString GetChartType() const { return chartType; }
+
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+    float templateWidth = 0;
+    float templateHeight = 0;
+    int kind = 0; // 0 field box, 1 column box, 2 chart box
+    std::optional<QPen> pen;
+    std::optional<QBrush> brush;
+    PixRect rect;
+    std::array<QPoint, 5> outline {};
+    QString information;
+    QString event;
+    QString side;
+    QString chartType;
+    int orientation = 0; // 0 none, 2 right, 4 bottom
+
+protected:
+    // The percent placement in an area: left and top from x and y, right and bottom from the
+    // pixel width and height, so the size does not depend on the position.
+    PixRect PercentRect(const PixRect& area) const;
+    // Sets outline to the corners of rect, closed at the top-left.
+    void OutlineRect();
+    // Fills rect with the brush and strokes the outline with the pen, where each exists.
+    void DrawFrame(QPainter& dc) const;
+    // The start tag's attribute values shared by every kind.
+    QString XmlSizeAndOrientation() const;
+};
+
+// A solid brush of a ColorRef colour.
+QBrush SolidBrush(ColorRef colour);
+// "none" for 0, "right" for 2, "bottom" for any other orientation.
+QString OrientationText(int orientation);

@@ -1,0 +1,137 @@
+#include "FieldBox.h"
+
+#include "TextHelpers.h"
+
+#include <QPainter>
+
+FontCell FitValueCell(const QString& text, int w, int h, float aspect)
+{
+    const auto n = int(text.size());
+    int charWidth = 0;
+    if (n == 0)
+        charWidth = w / 3;
+    else if (n <= 2)
+        charWidth = (text.endsWith(u'%') || w < h) ? w / (n + 1) : w / n;
+    else if (n <= 5)
+        charWidth = w / (n + 1);
+    else
+        charWidth = w / (n + 3);
+    return ClampCell(charWidth, aspect, h);
+}
+
+FontCell FitCaptionCell(const QString& text, int w, int h, float aspect)
+{
+    const int charWidth = (w - TruncScaled(w, 0.1f)) / (int(text.size()) + 3);
+    return ClampCell(charWidth, aspect, h);
+}
+
+FieldBox::FieldBox(float x_, float y_, float width_, float height_, bool hasCaption_, bool showValue_,
+    int captionPosition_, int orientation_)
+    : hasCaption(hasCaption_)
+    , showValue(showValue_)
+    , captionPosition(captionPosition_)
+{
+    x = x_;
+    y = y_;
+    width = width_;
+    height = height_;
+    templateWidth = width_;
+    templateHeight = height_;
+    kind = 0;
+    orientation = orientation_;
+}
+
+void FieldBox::SetText(const QString& text, ColorRef colour)
+{
+    // Fonts are made only when the length changes, never for every packet.
+    if (text.size() != valueText.size()) {
+        valueText = text;
+        CreateValueFont(rect.Width(), rect.Height());
+    }
+    valueText = text;
+    if (colour != 0)
+        valueColour = colour;
+}
+
+void FieldBox::SetCaption(const QString& text, ColorRef colour)
+{
+    if (text.size() != captionText.size()) {
+        captionText = text;
+        CreateCaptionFont(captionRect.Width(), captionRect.Height());
+    }
+    captionText = text;
+    if (colour != 0)
+        captionColour = colour;
+}
+
+void FieldBox::SetValueFont(const QString& face, float aspect, int weight)
+{
+    valueFace = face;
+    fontAspect = aspect;
+    fontWeight = weight;
+}
+
+void FieldBox::CreateValueFont(int w, int h)
+{
+    valueFont = MakeGdiFont(valueFace, FitValueCell(valueText, w, h, fontAspect), fontWeight);
+}
+
+void FieldBox::CreateCaptionFont(int w, int h)
+{
+    captionFont = MakeGdiFont(captionFace, FitCaptionCell(captionText, w, h, fontAspect), fontWeight);
+}
+
+void FieldBox::LayoutGeometry(const PixRect& area)
+{
+    const PixRect placed = PercentRect(area);
+    const int pixelHeight = placed.bottom - placed.top;
+    int valueBottom = placed.bottom;
+    if (hasCaption)
+        valueBottom = placed.top + pixelHeight - TruncScaled(pixelHeight, 0.2f) - TruncScaled(pixelHeight, 0.02f);
+    rect = PixRect {placed.left, placed.top, placed.right, valueBottom};
+    OutlineRect();
+    if (hasCaption) {
+        // This one factor has always been taken in double precision.
+        const int captionHeight = TruncToInt(0.2 * rect.Height());
+        captionRect = PixRect {rect.left, valueBottom + 3, rect.right, valueBottom + captionHeight + 3};
+    }
+}
+
+void FieldBox::Layout(const PixRect* area)
+{
+    if (!area)
+        return;
+    LayoutGeometry(*area);
+    CreateValueFont(rect.Width(), rect.Height());
+    if (hasCaption)
+        CreateCaptionFont(rect.Width(), captionRect.Height());
+}
+
+void FieldBox::Draw(QPainter& dc)
+{
+    DrawFrame(dc);
+    // Without a font (an empty or zero-size box) there is nothing to draw the text with.
+    if (showValue && valueFont) {
+        dc.setFont(valueFont->font);
+        dc.setPen(ToQColor(valueColour));
+        dc.drawText(rect.ToQRect(), ToQtTextFlags(textFormat), valueText);
+    }
+    if (hasCaption) {
+        if (captionBrush)
+            dc.fillRect(captionRect.ToQRect(), *captionBrush);
+        if (captionFont) {
+            dc.setFont(captionFont->font);
+            dc.setPen(ToQColor(captionColour));
+            dc.drawText(captionRect.ToQRect(),
+                ToQtTextFlags(TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine), captionText);
+        }
+    }
+}
+
+QString FieldBox::ToXml()
+{
+    return QStringLiteral("\n<box%1 box_type=\"fieldBox\">\n<event>%2</event>\n<information>%3</information>\n"
+                          "<side>%4</side>\n</box>")
+        .arg(XmlSizeAndOrientation(), XmlEscape(KeywordFromLabel(event)), XmlEscape(KeywordFromLabel(information)),
+            XmlEscape(side));
+}
