@@ -739,9 +739,10 @@ void tst_ChartBuilders::dailyReset()
         f.box.ResetSeries();
     FeedAll(f.box, builder, atStart, int(before.size()));
     // The chart just built still shows the series from before the reset...
-    if (builder == Builder::GradeLine)
+    if (builder == Builder::GradeLine) {
+        QCOMPARE(XY(f.box)->layerCount(), 6);
         QCOMPARE(ToList(XY(f.box)->layer(5).dataSet(0).values()), charted);
-    else
+    } else
         QCOMPARE(Charted(f.box), charted);
     QCOMPARE(XLabels(f.box), labels);
     // ... and the series are trimmed for the rest of the day.
@@ -789,7 +790,8 @@ void tst_ChartBuilders::gradeSharesStayTogetherOverReset()
     }
     const chart::XYChart* xy = XY(f.box);
     QVERIFY(xy);
-    const chart::DataSet& set = xy->layer(builder == Builder::GradeBar ? 0 : 5).dataSet(0);
+    QCOMPARE(xy->layerCount(), builder == Builder::GradeBar ? 1 : 6);
+    const chart::DataSet& set = xy->layer(xy->layerCount() - 1).dataSet(0);
     QCOMPARE(ToList(set.values()), QList<double>({50, 30, 10, 5, 5}));
     if (builder == Builder::GradeBar) {
         QCOMPARE(int(set.pointColors().size()), 5);
