@@ -21,8 +21,11 @@ QString OrientationText(int orientation)
 
 void Box::SetPen(ColorRef colour, int penWidth)
 {
-    // Solid pens wider than one pixel end and join round on the display we replace.
-    pen = QPen(ToQColor(colour), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // A pen measured in device pixels whatever the painter's transformation; wider than one
+    // pixel it ends and joins round, as the outlines have always been drawn.
+    QPen solid(ToQColor(colour), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    solid.setCosmetic(true);
+    pen = solid;
 }
 
 PixRect Box::PercentRect(const PixRect& area) const

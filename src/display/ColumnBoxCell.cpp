@@ -16,8 +16,10 @@ std::vector<std::pair<int, int>> ColumnSpans(const std::vector<ColumnSpec>& colu
     const int cellWidth = cellRect.Width();
     float position = 2; // percent, summed in single precision
     for (const ColumnSpec& column : columns) {
-        const int left = cellRect.left + TruncScaled(cellWidth, position / 100.0f);
-        const int right = left + TruncScaled(cellWidth, column.widthPercent / 100.0f);
+        // Width times percent first, then the division: 2 percent of 1000 is 20, where the single
+        // precision quotient 0.02 would give 19.
+        const int left = cellRect.left + TruncToInt(double(cellWidth) * double(position) / 100.0);
+        const int right = left + TruncToInt(double(cellWidth) * double(column.widthPercent) / 100.0);
         spans.emplace_back(left, right);
         position = position + column.widthPercent + 2;
     }
