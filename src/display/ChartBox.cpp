@@ -90,7 +90,7 @@ int ChartBox::MaxOf(std::vector<double> list)
 
 bool ChartBox::IsDailyResetDue()
 {
-    const StartTimeSource& source = startTimeSource ? *startTimeSource : DefaultStartTimeSource();
+    const StartTimeSource& source = startTimeSource ? *startTimeSource : CurrentPacketStartTime();
     const std::int64_t start = StartSecondOfDay(source.StartTime());
     const int now = (clock ? *clock : SystemDayClock()).SecondOfDay();
 

@@ -63,7 +63,7 @@ public:
     void BuildTimeAverageLineChart(int time, int average);
 
     // The clock and start-time source of the daily reset (not owned; null restores the system
-    // clock or the process-wide default source).
+    // clock or the current packet's start time).
     void SetClock(const DayClock* clock);
     void SetStartTimeSource(const StartTimeSource* source);
 
@@ -144,5 +144,5 @@ private:
     // applied once the shares are complete, so that they stay under their own letters.
     bool gradeResetPending = false;
     // The rendered chart, kept until the next build.
-    mutable std::optional<QImage> image;
+    std::optional<QImage> image;
 };

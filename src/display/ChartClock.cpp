@@ -1,5 +1,7 @@
 #include "ChartClock.h"
 
+#include "DataManager.h"
+#include "DataPacket.h"
 #include "NumberParsing.h"
 
 #include <QStringList>
@@ -14,12 +16,15 @@ public:
     int SecondOfDay() const override { return QTime::currentTime().msecsSinceStartOfDay() / 1000; }
 };
 
-class NoStartTime : public StartTimeSource {
+class PacketStartTime : public StartTimeSource {
 public:
-    QString StartTime() const override { return {}; }
+    QString StartTime() const override
+    {
+        DataPacket packet;
+        DataManager::GetDataPacket(packet);
+        return packet.startTime;
+    }
 };
-
-const StartTimeSource* installedSource = nullptr;
 
 } // namespace
 
@@ -29,15 +34,10 @@ const DayClock& SystemDayClock()
     return clock;
 }
 
-const StartTimeSource& DefaultStartTimeSource()
+const StartTimeSource& CurrentPacketStartTime()
 {
-    static const NoStartTime none;
-    return installedSource ? *installedSource : none;
-}
-
-void SetDefaultStartTimeSource(const StartTimeSource* source)
-{
-    installedSource = source;
+    static const PacketStartTime source;
+    return source;
 }
 
 std::int64_t StartSecondOfDay(const QString& startTime)

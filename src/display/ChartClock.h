@@ -22,12 +22,9 @@ public:
 // The system's local clock.
 const DayClock& SystemDayClock();
 
-// The source chart boxes use unless given their own: the one installed by
-// SetDefaultStartTimeSource, or else one that knows no start time (as before the first packet).
-const StartTimeSource& DefaultStartTimeSource();
-// Installs the process-wide default (not owned; null restores the empty one). The application
-// points it at the current packet.
-void SetDefaultStartTimeSource(const StartTimeSource* source);
+// The source chart boxes use unless given their own: the start time of a copy of the current
+// packet, empty while there is none (or no data manager, which logs its error line).
+const StartTimeSource& CurrentPacketStartTime();
 
 // The second of the day a start time names: the last two characters are the day-half marker
 // ("AM" turns hour 12 into 0, "PM" adds 12 to any other hour, anything else leaves the hours),

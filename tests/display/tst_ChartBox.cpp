@@ -1,4 +1,5 @@
 #include "ChartTestSupport.h"
+#include "DataManager.h"
 #include "PackFixture.h"
 #include "TestSupport.h"
 
@@ -503,19 +504,27 @@ void tst_ChartBox::defaultStartTimeSource()
 {
     FakeClock clock;
     clock.now = 23400;
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
-    box.SetClock(&clock);
-    // Without a source installed the start is midnight: nothing is due away from it.
-    QVERIFY(!box.IsDailyResetDue());
+    auto dueForNewBox = [&clock] {
+        ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
+        box.SetClock(&clock);
+        return box.IsDailyResetDue();
+    };
+    // No data manager, or no packet yet: no start time, so nothing is due away from midnight.
+    QVERIFY(!dueForNewBox());
+    QVERIFY(DataManager::Initialize());
+    QVERIFY(!dueForNewBox());
 
-    FakeStartTime current;
-    current.text = QStringLiteral("6:30:00 AM");
-    SetDefaultStartTimeSource(&current);
-    ChartBox fresh(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
-    fresh.SetClock(&clock);
-    const bool due = fresh.IsDailyResetDue();
-    SetDefaultStartTimeSource(nullptr);
+    const QString packet = QStringLiteral("\x1F"
+                                          "1,Title,6:30:00 AM,11:00 PM\r\n\x1F"
+                                          "3,Side1,Ev2,8,3,152,2\r\n\x1F"
+                                          "9");
+    QVERIFY(DataManager::PutDataPacket(packet));
+    const bool due = dueForNewBox();
+    clock.now = 23399;
+    const bool early = dueForNewBox();
+    DataManager::Terminate();
     QVERIFY(due);
+    QVERIFY(!early);
 }
 
 QTEST_MAIN(tst_ChartBox)
