@@ -392,9 +392,9 @@ void tst_TcpAcquisition::floodWithoutMarkersKeepsMemoryBounded()
     const qint64 after = statusKib(peakReset ? "VmHWM" : "VmRSS");
     const qint64 growthKib = after - before;
     qInfo("Resident memory grew by %lld KiB over a flood of %d bytes", growthKib, floodBytes);
-    // Keeping the flood would take twice its size as text; a quarter of it is well clear of
-    // the pending-text cap and of the allocator's own slack.
-    QVERIFY2(growthKib * 1024 < floodBytes / 4, qPrintable(QString::number(growthKib)));
+    // Keeping the flood would take twice its size as text; half of it leaves room for text up to
+    // the pending-text cap and for the allocator's and the sanitizers' own slack.
+    QVERIFY2(growthKib * 1024 < floodBytes / 2, qPrintable(QString::number(growthKib)));
 }
 
 void tst_TcpAcquisition::refusedPortFailsStart()
