@@ -1,0 +1,458 @@
+#include "AcquisitionTestSupport.h"
+#include "DataManager.h"
+#include "DataPacket.h"
+#include "ErrorText.h"
+#include "MessageRelay.h"
+#include "SystemManager.h"
+#include "TcpSocketCommunicator.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString kindName(ConnectionStatusKind kind)
+{
+    switch (kind) {
+    case ConnectionStatusKind::None:
+        return QStringLiteral("None");
+    case ConnectionStatusKind::ReadFailed:
+        return QStringLiteral("ReadFailed");
+    case ConnectionStatusKind::ReopenFailed:
+        return QStringLiteral("ReopenFailed");
+    case ConnectionStatusKind::Reopened:
+        return QStringLiteral("Reopened");
+    case ConnectionStatusKind::DataResumed:
+        return QStringLiteral("DataResumed");
+    }
+    return QStringLiteral("?");
+}
+
+// Stands in for the view: records every status message as "wParam,lParam,kind" (wParam signed)
+// and, as the view does, fetches the current packet at every data message and keeps it.
+class Receiver : public QObject {
+public:
+    QStringList status;
+    QList<DataPacket> packets;
+    QStringList titles;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        const int type = event->type();
+        if (type == int(WM_DATA_UPDATED)) {
+            DataPacket packet;
+            if (!DataManager::GetDataPacket(packet))
+                packet.headerText = QStringLiteral("(none)");
+            packets.append(packet);
+            titles.append(packet.headerText);
+            return true;
+        }
+        if (type == int(WM_CONNECTION_STATUS)) {
+            const auto* message = static_cast<const AcquisitionMessage*>(event);
+            status.append(QStringLiteral("%1,%2,%3")
+                              .arg(qint32(message->wParam))
+                              .arg(message->lParam)
+                              .arg(kindName(message->kind)));
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+const QString packetFile = QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat");
+const QStringList allTitles {"Packet 1", "Packet 2", "Packet 3"};
+
+// The packets of the simulator's file, each from its start marker through its end marker.
+QList<QByteArray> filePacketBytes()
+{
+    QFile file(packetFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    QList<QByteArray> packets;
+    qsizetype position = 0;
+    for (;;) {
+        const qsizetype start = data.indexOf("\x1f"
+                                             "1",
+            position);
+        if (start < 0)
+            break;
+        const qsizetype end = data.indexOf("\x1f"
+                                           "9",
+            start + 2);
+        if (end < 0)
+            break;
+        packets.append(data.mid(start, end + 2 - start));
+        position = end + 2;
+    }
+    return packets;
+}
+
+// The simulator's packets as the view should get them.
+QList<DataPacket> filePackets()
+{
+    QList<DataPacket> packets;
+    for (const QByteArray& bytes : filePacketBytes()) {
+        DataPacket packet;
+        if (!DataPacket::Parse(QString::fromLatin1(bytes), packet))
+            return {};
+        packets.append(packet);
+    }
+    return packets;
+}
+
+// Resident and peak resident memory of this process in KiB, from /proc/self/status.
+qint64 statusKib(const QByteArray& field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Lets the peak resident figure start again from the present one.
+bool resetPeakMemory()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool heapKeepsFreedMemory = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool heapKeepsFreedMemory = true;
+#else
+constexpr bool heapKeepsFreedMemory = false;
+#endif
+#else
+constexpr bool heapKeepsFreedMemory = false;
+#endif
+
+} // namespace
+
+// The simulated timer as a child process, ended with the test. Started with posix_spawn rather
+// than QProcess: QProcess's clone marks this process as forked while threads ran, and the thread
+// sanitizer then refuses the acquisition thread that the test starts afterwards.
+class TimerSimulator {
+public:
+    TimerSimulator() = default;
+    TimerSimulator(const TimerSimulator&) = delete;
+    TimerSimulator& operator=(const TimerSimulator&) = delete;
+
+    ~TimerSimulator()
+    {
+        kill();
+        if (output >= 0)
+            ::close(output);
+    }
+
+    // Starts it and returns the port it printed first, or 0.
+    int start(const QStringList& options)
+    {
+        int pipeEnds[2];
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            return 0;
+        output = pipeEnds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        QList<QByteArray> arguments {QByteArrayLiteral(ZAVORA_TIMER_SIM)};
+        for (const QString& option : options)
+            arguments.append(option.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeEnds[1]);
+        if (spawned != 0) {
+            pid = -1;
+            return 0;
+        }
+
+        QByteArray line;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!line.contains('\n')) {
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd ready {output, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0)
+                return 0;
+            char bytes[64];
+            const ssize_t count = ::read(output, bytes, sizeof bytes);
+            if (count <= 0)
+                return 0;
+            line.append(bytes, count);
+        }
+        return line.left(line.indexOf('\n')).trimmed().toInt();
+    }
+
+    // Ends it at once, so that its listener and its connection go together.
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+private:
+    pid_t pid = -1;
+    int output = -1;
+};
+
+class tst_TcpAcquisition : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void packetsAreStoredInOrder_data();
+    void packetsAreStoredInOrder();
+    void lostConnectionIsReopened_data();
+    void lostConnectionIsReopened();
+    void floodWithoutMarkersKeepsMemoryBounded();
+    void refusedPortFailsStart();
+    void refusedReopensGiveUp_data();
+    void refusedReopensGiveUp();
+
+private:
+    // Starts the simulator with the packet file and `options`, points the manager at it.
+    void connectSimulator(const QStringList& options);
+    QString readFailureLine(const QString& reason) const;
+
+    std::unique_ptr<LogCapture> log;
+    std::unique_ptr<Receiver> receiver;
+    std::unique_ptr<TimerSimulator> simulator;
+    std::unique_ptr<TcpSocketCommunicator> communicator;
+    SystemManager* manager = nullptr;
+    int port = 0;
+};
+
+void tst_TcpAcquisition::init()
+{
+    log = std::make_unique<LogCapture>();
+    QVERIFY(log->isValid());
+    receiver = std::make_unique<Receiver>();
+    simulator = std::make_unique<TimerSimulator>();
+    manager = SystemManager::Instance();
+    QVERIFY(manager);
+    // The retry pause and Stop's waits count in tenths of a second here.
+    manager->SetWaits({.startTimeout = 20s, .second = 100ms});
+    manager->retryIntervalSeconds = 1;
+    manager->readFailTimeoutSeconds = 30;
+    manager->maxRetries = 0;
+
+    const WindowHandle window = MessageRelay::Instance().RegisterWindow(receiver.get());
+    manager->dataWindow = window;
+    manager->dataMessage = WM_DATA_UPDATED;
+    manager->statusWindow = window;
+    manager->statusMessage = WM_CONNECTION_STATUS;
+}
+
+void tst_TcpAcquisition::cleanup()
+{
+    // The thread is stopped before the source it reads goes.
+    SystemManager::Terminate();
+    manager = nullptr;
+    communicator.reset();
+    DataManager::Terminate();
+    simulator.reset();
+    receiver.reset();
+    log.reset();
+}
+
+void tst_TcpAcquisition::connectSimulator(const QStringList& options)
+{
+    port = simulator->start(QStringList {packetFile, "--duration", "60"} + options);
+    QVERIFY(port > 0);
+    communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
+    communicator->SetConnectTimeoutForTests(5000);
+    manager->communicator = communicator.get();
+}
+
+QString tst_TcpAcquisition::readFailureLine(const QString& reason) const
+{
+    return QStringLiteral("Unable to read data from the communication interface. [Data could not be read. ") + reason
+        + u']';
+}
+
+void tst_TcpAcquisition::packetsAreStoredInOrder_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("whole packets") << QStringList {"--pace", "0.2"};
+    // Pieces of 7 bytes cut the markers as well, so the framer joins them across reads.
+    QTest::newRow("tiny chunks") << QStringList {"--pace", "0.2", "--chunk-size", "7", "--chunk-pause", "0.001"};
+}
+
+void tst_TcpAcquisition::packetsAreStoredInOrder()
+{
+    QFETCH(QStringList, options);
+    connectSimulator(options + QStringList {"--once"});
+    QVERIFY(manager->Start());
+
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, allTitles, 10000);
+    const QList<DataPacket> expected = filePackets();
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(receiver->packets, expected);
+    QVERIFY(receiver->status.isEmpty());
+    QVERIFY(log->messages(QStringLiteral("WARNING")).isEmpty());
+
+    // The simulator now holds the connection open in silence: only the close wakes the read.
+    QVERIFY(manager->Stop(0, 50));
+    QVERIFY(!manager->running);
+}
+
+void tst_TcpAcquisition::lostConnectionIsReopened_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("readFailTimeout");
+    QTest::addColumn<QString>("reason");
+
+    const QString closed = QStringLiteral("Socket connection closed.");
+    QTest::newRow("closed between packets") << QStringList {"--close-after", "1"} << 30 << closed;
+    // The half packet must not be joined to the next connection's first packet.
+    QTest::newRow("closed in the middle of a packet") << QStringList {"--close-mid-packet", "1"} << 30 << closed;
+    QTest::newRow("silent peer") << QStringList {"--silent-after",
+        "1"} << 1 << QStringLiteral("Error occurred while receiving data from socket: ") + FormatErrorText(EAGAIN);
+}
+
+void tst_TcpAcquisition::lostConnectionIsReopened()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, readFailTimeout);
+    QFETCH(QString, reason);
+
+    manager->readFailTimeoutSeconds = readFailTimeout;
+    manager->maxRetries = 3;
+    connectSimulator(options + QStringList {"--pace", "0.1", "--once"});
+    QVERIFY(manager->Start());
+
+    // Every packet arrives whole and once: the one cut off comes again on the next connection.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, allTitles, 15000);
+    // The first report of the problem (lParam 0); the re-open succeeds at once, so the return of
+    // data is the next message.
+    QCOMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "-1,1,DataResumed"}));
+    QVERIFY(!manager->problemReported);
+    QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")),
+        QStringList {readFailureLine(reason)});
+    QVERIFY(log->contains(
+        QStringLiteral("INFO"), QStringLiteral("Connection successfully re-opened with the communication interface.")));
+    QVERIFY(manager->running);
+    const QList<DataPacket> expected = filePackets();
+    QCOMPARE(expected.size(), 3);
+    QCOMPARE(receiver->packets, expected);
+    QVERIFY(manager->Stop(0, 50));
+}
+
+void tst_TcpAcquisition::floodWithoutMarkersKeepsMemoryBounded()
+{
+    constexpr int floodBytes = 10 * 1000 * 1000;
+    // The flood alone is written to the log line by line at the debug level.
+    Logger::SetLevel(3);
+    connectSimulator({"--flood", QString::number(floodBytes), "--pace", "0.1", "--once"});
+    const bool peakReset = resetPeakMemory();
+    const qint64 before = statusKib("VmRSS");
+    QVERIFY(before > 0);
+    QVERIFY(manager->Start());
+
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, allTitles, 30000);
+    QCOMPARE(receiver->packets, filePackets());
+    QVERIFY(receiver->status.isEmpty());
+    QVERIFY(log->messages(QStringLiteral("WARNING")).isEmpty());
+    QVERIFY(manager->Stop(0, 50));
+
+    if (heapKeepsFreedMemory)
+        QSKIP("The address sanitizer keeps freed blocks, so resident memory grows with every read.");
+    // Peak resident memory when it could be reset, else what is resident now.
+    const qint64 after = statusKib(peakReset ? "VmHWM" : "VmRSS");
+    const qint64 growthKib = after - before;
+    qInfo("Resident memory grew by %lld KiB over a flood of %d bytes", growthKib, floodBytes);
+    // Keeping the flood would take twice its size as text; half of it leaves room for text up to
+    // the pending-text cap and for the allocator's and the sanitizers' own slack.
+    QVERIFY2(growthKib * 1024 < floodBytes / 2, qPrintable(QString::number(growthKib)));
+}
+
+void tst_TcpAcquisition::refusedPortFailsStart()
+{
+    port = simulator->start({"--refuse"});
+    QVERIFY(port > 0);
+    communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
+    manager->communicator = communicator.get();
+
+    QVERIFY(!manager->Start());
+    QCOMPARE(manager->GetLastError(),
+        QStringLiteral("Failed to start system: Unable to open connection with the communication interface. [Failed "
+                       "to connect to address '127.0.0.1:%1'. Error occurred while connecting to socket: %2]")
+            .arg(port)
+            .arg(FormatErrorText(ECONNREFUSED)));
+    QVERIFY(!manager->running);
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(receiver->status.isEmpty());
+}
+
+void tst_TcpAcquisition::refusedReopensGiveUp_data()
+{
+    QTest::addColumn<int>("maxRetries");
+    QTest::newRow("no retries") << 0;
+    QTest::newRow("three retries") << 3;
+}
+
+void tst_TcpAcquisition::refusedReopensGiveUp()
+{
+    QFETCH(int, maxRetries);
+    manager->maxRetries = maxRetries;
+    connectSimulator({"--pace", "0.1", "--once"});
+    QVERIFY(manager->Start());
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, QStringList {"Packet 1"}, 10000);
+
+    // With the timer gone its port refuses, as a port of --refuse does.
+    simulator->kill();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 15000);
+
+    QStringList expected {"0,0,ReadFailed"};
+    for (int attempt = 1; attempt <= maxRetries + 1; ++attempt)
+        expected.append(QStringLiteral("%1,1,ReopenFailed").arg(attempt));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(receiver->status, expected);
+
+    const QString refused
+        = QStringLiteral("Unable to re-open connection with the communication interface. [Failed to connect to "
+                         "address '127.0.0.1:%1'. Error occurred while connecting to socket: %2]")
+              .arg(port)
+              .arg(FormatErrorText(ECONNREFUSED));
+    QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to re-open")),
+        QStringList(qsizetype(maxRetries + 1), refused));
+    QCOMPARE(manager->GetLastError(), refused);
+    QVERIFY(!manager->Stop(0, 50));
+    QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to stop system: System not running."));
+    DataPacket packet;
+    QVERIFY(!DataManager::GetDataPacket(packet));
+}
+
+QTEST_GUILESS_MAIN(tst_TcpAcquisition)
+#include "tst_TcpAcquisition.moc"
