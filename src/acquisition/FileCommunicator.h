@@ -1,0 +1,50 @@
+#pragma once
+
+#include "CommunicationInterface.h"
+
+#include <QString>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+// Replays a demo file of timer packets, one packet per call of Read and paced like the timer,
+// starting again at the top after the end of the file. Close may come from another thread at any
+// time: it wakes a Read waiting for its pace and never races a Read that is taking bytes.
+class FileCommunicator : public CommunicationInterface {
+public:
+    static constexpr std::chrono::milliseconds defaultPace {1000};
+
+    // `pace` is the wait before every record (one second on a real display).
+    explicit FileCommunicator(const QString& path, std::chrono::milliseconds pace = defaultPace);
+    ~FileCommunicator() override;
+
+    bool Open() override;
+    // The file never blocks: does nothing and returns true.
+    bool SetReadFailTimeout(int seconds) override;
+    // Delivers the bytes up to and including the next end marker (at most maxBytes) after the
+    // pace; `buffer` must hold maxBytes + 1 bytes and gets a NUL after the bytes.
+    bool Read(char* buffer, int maxBytes, int& bytesRead) override;
+    bool IsOpen() override;
+    void Close() override;
+    QString GetLastErrorText() override;
+
+private:
+    bool ReadRecord(char* buffer, int maxBytes, int& bytesRead, std::unique_lock<std::mutex>& guard);
+    void CloseLocked();
+    bool FailInvalidHandle();
+
+    std::FILE* file = nullptr;
+    const QString filePath;
+    bool open = false;
+    QString lastError;
+
+    const std::chrono::milliseconds pace;
+    // Guards every field above, so the two threads never use the stream at once.
+    std::mutex lock;
+    std::condition_variable closed;
+    // The last byte the previous call delivered, so that an end marker cut between two calls
+    // still ends the record.
+    int previousByte = EOF;
+};

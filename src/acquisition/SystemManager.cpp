@@ -1,0 +1,402 @@
+#include "SystemManager.h"
+
+#include "CommunicationInterface.h"
+#include "DataManager.h"
+#include "DataPacket.h"
+#include "Logger.h"
+#include "PacketFramer.h"
+
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace {
+
+constexpr int receiveBufferSize = 1024;
+constexpr int maxReadBytes = receiveBufferSize - 1;
+constexpr quint32 dataResumedParam = 0xFFFFFFFF;
+
+std::mutex& systemManagerLock()
+{
+    static std::mutex& lock = *new std::mutex;
+    return lock;
+}
+
+SystemManager* instance = nullptr;
+
+// "message" alone when the source gave no reason, else "message [reason]".
+QString withReason(const QString& message, const QString& reason)
+{
+    if (reason.isEmpty())
+        return message;
+    return message + QStringLiteral(" [") + reason + u']';
+}
+
+} // namespace
+
+SystemManager::SystemManager()
+{
+    Logger::Info(QStringLiteral("System Manager initialized."));
+}
+
+SystemManager::~SystemManager()
+{
+    if (running)
+        Stop(1, 5);
+    JoinThread();
+    if (ownsCommunicator)
+        delete communicator;
+    Logger::Info(QStringLiteral("System Manager terminated."));
+}
+
+SystemManager* SystemManager::Instance()
+{
+    std::lock_guard guard(systemManagerLock());
+    if (!instance)
+        instance = new (std::nothrow) SystemManager;
+    return instance;
+}
+
+void SystemManager::Terminate()
+{
+    std::lock_guard guard(systemManagerLock());
+    delete instance;
+    instance = nullptr;
+}
+
+QString SystemManager::GetLastError() const
+{
+    std::lock_guard guard(errorLock);
+    return lastError;
+}
+
+void SystemManager::SetLastError(const QString& text)
+{
+    std::lock_guard guard(errorLock);
+    lastError = text;
+}
+
+std::chrono::milliseconds SystemManager::Seconds(int seconds) const
+{
+    return waits.second * seconds;
+}
+
+void SystemManager::RequestStop()
+{
+    {
+        std::lock_guard guard(stateLock);
+        stopRequested = true;
+    }
+    stateChanged.notify_all();
+}
+
+bool SystemManager::WaitForThreadEnd(std::chrono::milliseconds timeout)
+{
+    std::unique_lock guard(stateLock);
+    return stateChanged.wait_for(guard, timeout, [this] { return threadEnded; });
+}
+
+void SystemManager::JoinThread()
+{
+    if (thread.joinable())
+        thread.join();
+}
+
+void SystemManager::Pause(int seconds)
+{
+    std::unique_lock guard(stateLock);
+    stateChanged.wait_for(guard, Seconds(seconds), [this] { return stopRequested.load(); });
+}
+
+void SystemManager::ReportStarted(bool opened)
+{
+    {
+        std::lock_guard guard(stateLock);
+        startReported = true;
+        firstOpenSucceeded = opened;
+    }
+    stateChanged.notify_all();
+}
+
+void SystemManager::ReportEnded()
+{
+    {
+        std::lock_guard guard(stateLock);
+        threadEnded = true;
+    }
+    stateChanged.notify_all();
+}
+
+void SystemManager::PostStatus(quint32 wParam, ConnectionStatusKind kind)
+{
+    const bool before = problemReported;
+    if (!MessageRelay::PostMessage(statusWindow, statusMessage, wParam, before ? 1 : 0, kind))
+        return;
+    problemReported = kind == ConnectionStatusKind::ReadFailed || kind == ConnectionStatusKind::ReopenFailed;
+}
+
+void SystemManager::PostDataUpdated()
+{
+    MessageRelay::PostMessage(dataWindow, dataMessage, 0, 0);
+}
+
+bool SystemManager::Start()
+{
+    Logger::Debug(QStringLiteral("Attempting to start system..."));
+    if (!communicator) {
+        SetLastError(QStringLiteral("Unable to start system: No communicator specified."));
+        Logger::Error(GetLastError());
+        return false;
+    }
+    if (running) {
+        SetLastError(QStringLiteral("Unable to start system: System already running."));
+        Logger::Error(GetLastError());
+        return false;
+    }
+
+    // A thread that gave up by itself has finished; a std::thread must be joined before reuse.
+    JoinThread();
+    stopRequested = false;
+    {
+        std::lock_guard guard(stateLock);
+        startReported = false;
+        firstOpenSucceeded = false;
+        threadEnded = false;
+    }
+    try {
+        thread = std::thread(&SystemManager::ExecutionThread, this);
+    } catch (const std::system_error& error) {
+        ReportEnded();
+        SetLastError(QStringLiteral("Failed to start system. Error occured while creating thread: %1")
+                         .arg(QString::fromLocal8Bit(error.code().message())));
+        Logger::Error(GetLastError());
+        return false;
+    }
+
+    bool reported = false;
+    bool opened = false;
+    {
+        std::unique_lock guard(stateLock);
+        reported = stateChanged.wait_for(guard, waits.startTimeout, [this] { return startReported; });
+        opened = firstOpenSucceeded;
+    }
+    // The thread's own report decides, not `running`: a thread may open, lose the source and
+    // give up before this line is reached.
+    if (opened) {
+        Logger::Info(QStringLiteral("System started."));
+        return true;
+    }
+
+    const QString failure = QStringLiteral("Failed to start system: ") + (reported ? GetLastError() : QString());
+    SetLastError(failure);
+    Logger::Error(failure);
+    // A thread cannot be ended by force safely: ask it to stop, wake it and join it. A thread
+    // still inside its first open is woken by closing the source.
+    RequestStop();
+    if (!WaitForThreadEnd(waits.startTimeout))
+        communicator->Close();
+    JoinThread();
+    running = false;
+    // A thread that reported only now has written its own text over Start's.
+    SetLastError(failure);
+    return false;
+}
+
+bool SystemManager::Stop(int secondsBeforeClose, int secondsAfterClose)
+{
+    Logger::Debug(QStringLiteral("Attempting to stop system..."));
+    if (!running) {
+        // A thread that gave up has left its loop; collect it so that its source can go.
+        JoinThread();
+        SetLastError(QStringLiteral("Unable to stop system: System not running."));
+        Logger::Error(GetLastError());
+        return false;
+    }
+
+    RequestStop();
+    if (communicator) {
+        if (thread.joinable())
+            WaitForThreadEnd(Seconds(secondsBeforeClose));
+        if (communicator->IsOpen())
+            communicator->Close();
+    }
+
+    bool endedInTime = true;
+    if (thread.joinable()) {
+        if (!WaitForThreadEnd(Seconds(secondsAfterClose))) {
+            // In place of ending the thread by force: whatever it still waits in (an open) is
+            // woken by closing the source, and the thread is joined.
+            endedInTime = false;
+            if (communicator)
+                communicator->Close();
+        }
+        JoinThread();
+    }
+
+    if (endedInTime) {
+        Logger::Info(QStringLiteral("System stopped."));
+        return true;
+    }
+    running = false;
+    SetLastError(QStringLiteral("Failed to stop system."));
+    Logger::Error(GetLastError());
+    return false;
+}
+
+unsigned SystemManager::ExecutionThread(SystemManager* manager)
+{
+    SystemManager& self = *manager;
+    CommunicationInterface& source = *self.communicator;
+    Logger::Debug(QStringLiteral("Started system execution thread."));
+
+    if (!source.Open()) {
+        self.SetLastError(withReason(
+            QStringLiteral("Unable to open connection with the communication interface."), source.GetLastErrorText()));
+        self.running = false;
+        self.ReportStarted(false);
+        self.ReportEnded();
+        return 0;
+    }
+    source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+    Logger::Info(QStringLiteral("Connection opened with the communication interface."));
+    DataManager::Initialize();
+    self.running = true;
+    self.ReportStarted(true);
+
+    char buffer[receiveBufferSize] = {};
+    QString pendingText;
+    int failedAttempts = 0;
+    bool gaveUp = false;
+
+    while (!self.stopRequested) {
+        if (source.IsOpen()) {
+            source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+            if (failedAttempts != 0) {
+                failedAttempts = 0;
+                self.PostStatus(0, ConnectionStatusKind::Reopened);
+            }
+        } else if (!source.Open()) {
+            ++failedAttempts;
+            const QString text
+                = withReason(QStringLiteral("Unable to re-open connection with the communication interface."),
+                    source.GetLastErrorText());
+            self.SetLastError(text);
+            Logger::Warning(text);
+            self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
+            self.Pause(self.retryIntervalSeconds);
+            if (failedAttempts > self.maxRetries) {
+                self.stopRequested = true;
+                gaveUp = true;
+                break;
+            }
+            continue;
+        } else {
+            source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+            if (failedAttempts != 0) {
+                failedAttempts = 0;
+                self.PostStatus(0, ConnectionStatusKind::Reopened);
+            }
+            Logger::Info(QStringLiteral("Connection successfully re-opened with the communication interface."));
+        }
+
+        // A packet cut off by the loss of the connection is dropped.
+        pendingText.clear();
+        while (source.IsOpen()) {
+            if (self.stopRequested) {
+                Logger::Debug(QStringLiteral("Stop signal intercepted."));
+                break;
+            }
+            std::memset(buffer, 0, sizeof buffer);
+            int bytesRead = 0;
+            if (!source.Read(buffer, maxReadBytes, bytesRead)) {
+                Logger::Warning(withReason(QStringLiteral("Unable to read data from the communication interface."),
+                    source.GetLastErrorText()));
+                self.PostStatus(0, ConnectionStatusKind::ReadFailed);
+                break;
+            }
+            if (self.problemReported) {
+                source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+                self.PostStatus(dataResumedParam, ConnectionStatusKind::DataResumed);
+            }
+            Logger::Debug(QStringLiteral("Read %1 byte(s) from the communication interface.").arg(bytesRead));
+            if (bytesRead >= 1 && bytesRead <= maxReadBytes) {
+                std::memset(buffer + bytesRead, 0, size_t(receiveBufferSize - bytesRead));
+                bool stored = false;
+                ProcessReceivedData(buffer, bytesRead, pendingText, stored, false, nullptr);
+                if (stored)
+                    self.PostDataUpdated();
+            }
+        }
+        source.Close();
+        Logger::Info(QStringLiteral("Connection with the communication interface closed."));
+    }
+
+    if (!gaveUp)
+        Logger::Debug(QStringLiteral("System stop signal received. Exiting main thread loop."));
+    self.running = false;
+    DataManager::Terminate();
+    self.ReportEnded();
+    return 0;
+}
+
+bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket)
+{
+    Logger::Info(QStringLiteral("Connection test started."));
+    if (!source) {
+        Logger::Error(QStringLiteral("Connection test failed. No communicator specified."));
+        return false;
+    }
+    if (!source->Open()) {
+        sample = false;
+        Logger::Error(withReason(
+            QStringLiteral("Connection test failed. Unable to open connection with the communication interface."),
+            source->GetLastErrorText()));
+        return false;
+    }
+    if (!sample) {
+        Logger::Info(QStringLiteral("Connection test successful."));
+        source->Close();
+        return true;
+    }
+
+    sample = false;
+    if (!source->SetReadFailTimeout(waits.testReadFailTimeoutSeconds)) {
+        Logger::Error(withReason(
+            QStringLiteral("Connection test failed. Unable to set read timeout for the communication interface."),
+            source->GetLastErrorText()));
+        return false;
+    }
+    Logger::Info(QStringLiteral("Connection test successful."));
+
+    char buffer[receiveBufferSize] = {};
+    QString pendingText;
+    const auto begin = std::chrono::steady_clock::now();
+    while (source->IsOpen()) {
+        std::memset(buffer, 0, sizeof buffer);
+        int bytesRead = 0;
+        if (!source->Read(buffer, maxReadBytes, bytesRead)) {
+            Logger::Error(withReason(QStringLiteral("Failed to load sample data packet. Unable to read data from the "
+                                                    "communication interface."),
+                source->GetLastErrorText()));
+            break;
+        }
+        if (bytesRead > 0 && bytesRead <= maxReadBytes) {
+            std::memset(buffer + bytesRead, 0, size_t(receiveBufferSize - bytesRead));
+            if (samplePacket)
+                samplePacket->Clear();
+            bool parsed = false;
+            ProcessReceivedData(buffer, bytesRead, pendingText, parsed, true, samplePacket);
+            if (parsed) {
+                Logger::Info(QStringLiteral("Sample data packet loaded successfully."));
+                sample = true;
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() - begin > waits.testTimeLimit) {
+            Logger::Error(QStringLiteral("Failed to load sample data packet. Operation timed out."));
+            break;
+        }
+    }
+    source->Close();
+    return true;
+}

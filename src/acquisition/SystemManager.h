@@ -1,0 +1,100 @@
+#pragma once
+
+#include "MessageRelay.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+class CommunicationInterface;
+class DataPacket;
+
+// The process-wide owner of the acquisition thread: it opens the data source, reads and frames
+// it, stores the packets in the DataManager, re-opens the source after failed reads and tells the
+// view what happened through the MessageRelay. Start, Stop and TestConnection run on the
+// user-interface thread.
+class SystemManager {
+public:
+    // The waits the acquisition fixes; tests shorten them.
+    struct Waits {
+        // How long Start waits for the first open, and then for a thread it gave up on to end.
+        std::chrono::milliseconds startTimeout {60000};
+        // One second of Stop's two waits and of the pause after a failed re-open.
+        std::chrono::milliseconds second {1000};
+        // The connection test's read time-out (seconds, handed to the source) and overall limit.
+        int testReadFailTimeoutSeconds = 60;
+        std::chrono::milliseconds testTimeLimit {60000};
+    };
+
+    // Creates the manager on first use; null when that failed.
+    static SystemManager* Instance();
+    // Deletes the manager, stopping a running thread first.
+    static void Terminate();
+
+    // Starts the thread and waits for its first open; true when it runs with the source open.
+    bool Start();
+    // Asks the thread to end: waits up to `secondsBeforeClose`, closes the source to wake a read,
+    // waits up to `secondsAfterClose`. True when the thread ended within those waits.
+    bool Stop(int secondsBeforeClose, int secondsAfterClose);
+    // The acquisition thread's procedure; returns 0.
+    static unsigned ExecutionThread(SystemManager* manager);
+    // Opens `source` and, when `sample` is set, waits for one packet parsed into `samplePacket`;
+    // `sample` tells on return whether one was. True when the source could be opened (and its
+    // time-out set). Uses none of the manager's fields, so it may run beside the thread.
+    bool TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket);
+
+    // A copy of the text of the last failure of Start, Stop or the thread's opens.
+    QString GetLastError() const;
+    void SetWaits(const Waits& newWaits) { waits = newWaits; }
+
+    int maxRetries = 0;
+    int retryIntervalSeconds = 10;
+    int readFailTimeoutSeconds = 10;
+    CommunicationInterface* communicator = nullptr;
+    bool ownsCommunicator = false;
+
+    // Set by the view from the user-interface thread while the thread runs.
+    std::atomic<WindowHandle> dataWindow {0};
+    std::atomic<quint32> dataMessage {0};
+    std::atomic<WindowHandle> statusWindow {0};
+    std::atomic<quint32> statusMessage {0};
+
+    std::atomic<bool> running {false};
+    std::atomic<bool> stopRequested {false};
+    std::atomic<bool> problemReported {false};
+
+    ~SystemManager();
+
+private:
+    SystemManager();
+
+    void SetLastError(const QString& text);
+    void RequestStop();
+    // Waits until the thread has left its procedure; false when `timeout` ran out first.
+    bool WaitForThreadEnd(std::chrono::milliseconds timeout);
+    void JoinThread();
+    // The pause after a failed re-open; a stop request ends it at once.
+    void Pause(int seconds);
+    void ReportStarted(bool opened);
+    void ReportEnded();
+    void PostStatus(quint32 wParam, ConnectionStatusKind kind);
+    void PostDataUpdated();
+    std::chrono::milliseconds Seconds(int seconds) const;
+
+    std::thread thread;
+    Waits waits;
+
+    mutable std::mutex errorLock;
+    QString lastError;
+
+    // Guards the four flags below; the thread reports through them and Stop's waits wake on them.
+    std::mutex stateLock;
+    std::condition_variable stateChanged;
+    bool startReported = false;
+    bool firstOpenSucceeded = false;
+    bool threadEnded = true;
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "CommunicationInterface.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+// A data source driven by a script: one result per call of Open and of Read, taken in order.
+// When the script of reads runs out, Read blocks until Close, as a silent TCP peer would; a
+// Gate step blocks until the test calls ReleaseGate (or Close).
+class FakeCommunicator : public CommunicationInterface {
+public:
+    struct OpenStep {
+        bool succeeds = true;
+        QString error;
+        bool blockUntilClose = false; // then fails with `error`
+    };
+    struct ReadStep {
+        enum Kind { Data, Fail, Gate } kind = Data;
+        QByteArray bytes;
+        QString error;
+    };
+
+    static OpenStep Opens() { return {}; }
+    static OpenStep FailsToOpen(const QString& error) { return {false, error, false}; }
+    static OpenStep OpenBlocksUntilClose() { return {false, QStringLiteral("open interrupted"), true}; }
+    static ReadStep Delivers(const QByteArray& bytes) { return {ReadStep::Data, bytes, {}}; }
+    static ReadStep ReadFails(const QString& error) { return {ReadStep::Fail, {}, error}; }
+    static ReadStep WaitsForGate() { return {ReadStep::Gate, {}, {}}; }
+
+    // After the scripted opens: every further Open gives `afterScript`.
+    void ScriptOpens(const QList<OpenStep>& steps, const OpenStep& afterScript);
+    void ScriptReads(const QList<ReadStep>& steps);
+    void ReleaseGate();
+
+    // How many calls of each began; whether a call waits in a blocking step now.
+    int OpenCalls();
+    int ReadCalls();
+    bool IsBlocked();
+    int LastReadFailTimeout();
+    void SetTimeoutResult(bool result);
+
+    bool Open() override;
+    bool SetReadFailTimeout(int seconds) override;
+    bool Read(char* buffer, int maxBytes, int& bytesRead) override;
+    bool IsOpen() override;
+    void Close() override;
+    QString GetLastErrorText() override;
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<OpenStep> opens;
+    OpenStep openAfterScript;
+    std::deque<ReadStep> reads;
+    bool open = false;
+    bool gateReleased = false;
+    int closeCount = 0;
+    int openCalls = 0;
+    int readCalls = 0;
+    int blocked = 0;
+    int lastTimeout = -1;
+    bool timeoutResult = true;
+    QString lastError;
+};
