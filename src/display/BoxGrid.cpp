@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -116,6 +117,34 @@ void LayoutColumns(BoxGrid::Strips& strips)
             if (row > widest)
                 widest = row;
             previous = box;
+        }
+    }
+}
+
+// A template may hold sizes far beyond the area, or more boxes side by side than fit, which the
+// flow turns into huge or negative sizes. Held to the area (and positions to a hundred areas),
+// nothing visible changes, while the pixel arithmetic stays inside the int range and no chart
+// image is made larger than the screen.
+constexpr float farthestPosition = 10000;
+constexpr float largestSize = 100;
+
+float Held(float value, float low, float high)
+{
+    if (std::isnan(value))
+        return 0;
+    return std::clamp(value, low, high);
+}
+
+void HoldInBounds(BoxGrid::Strips& strips)
+{
+    for (const BoxGrid::Strip& strip : strips) {
+        for (const std::unique_ptr<Box>& box : strip) {
+            if (!box)
+                continue;
+            box->x = Held(box->x, -farthestPosition, farthestPosition);
+            box->y = Held(box->y, -farthestPosition, farthestPosition);
+            box->width = Held(box->width, 0, largestSize);
+            box->height = Held(box->height, 0, largestSize);
         }
     }
 }
@@ -260,6 +289,7 @@ void BoxGrid::ComputePercentLayout()
         LayoutRows(strips);
     else
         LayoutColumns(strips);
+    HoldInBounds(strips);
 }
 
 void BoxGrid::LayoutAll(const PixRect* area)

@@ -68,6 +68,8 @@ private slots:
     void percentLayout_data();
     void percentLayout();
     void percentLayoutRunsOnce();
+    void percentLayoutHeldInBounds_data();
+    void percentLayoutHeldInBounds();
     void pixelLayoutAndDrawing();
     void deleteBox_data();
     void deleteBox();
@@ -157,6 +159,44 @@ void tst_BoxGrid::percentLayoutRunsOnce()
     QVERIFY(Near(grid->strips[0][0]->width, 48.5));
     // The template sizes stay what was read, for the writer.
     QCOMPARE(grid->strips[0][0]->templateWidth, 50.0f);
+}
+
+void tst_BoxGrid::percentLayoutHeldInBounds_data()
+{
+    QTest::addColumn<QString>("strips");
+    QTest::addColumn<int>("flow");
+
+    QTest::newRow("oversized box") << QStringLiteral("300x300n") << 0;
+    QTest::newRow("huge sizes") << QStringLiteral("1e30x1e30n 1e30x1e30r 1e30x1e30b") << 1;
+    QTest::newRow("negative sizes") << QStringLiteral("-50x-50n 50x50r") << 0;
+    QString crowded;
+    for (int i = 0; i < 150; ++i)
+        crowded += QStringLiteral("10x10r 10x10b ");
+    QTest::newRow("more boxes than fit rowwise") << crowded << 0;
+    QTest::newRow("more boxes than fit colwise") << crowded << 1;
+    QString strips;
+    for (int i = 0; i < 150; ++i)
+        strips += QStringLiteral("3e38x3e38b 3e38x3e38b |");
+    QTest::newRow("more strips than fit, huge sizes") << strips << 0;
+}
+
+void tst_BoxGrid::percentLayoutHeldInBounds()
+{
+    QFETCH(QString, strips);
+    QFETCH(int, flow);
+
+    auto grid = GridOf(strips, flow);
+    const PixRect area {0, 0, 7680, 4320};
+    grid->LayoutAll(&area);
+    for (const auto& strip : grid->strips) {
+        for (const auto& box : strip) {
+            QVERIFY(box->width >= 0 && box->width <= 100);
+            QVERIFY(box->height >= 0 && box->height <= 100);
+            QVERIFY(std::fabs(box->x) <= 10000 && std::fabs(box->y) <= 10000);
+            // No box is larger than the area in pixels.
+            QVERIFY(box->rect.Width() >= 0 && box->rect.Width() <= area.Width());
+        }
+    }
 }
 
 void tst_BoxGrid::pixelLayoutAndDrawing()
