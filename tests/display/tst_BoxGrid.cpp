@@ -79,6 +79,7 @@ private slots:
     void refreshColumnBox();
     void refreshChartBox_data();
     void refreshChartBox();
+    void refreshLineZonesFromHugeLimits();
     void refreshWithoutSidesChangesNothing();
     void selectBoxAt_data();
     void selectBoxAt();
@@ -490,6 +491,29 @@ void tst_BoxGrid::refreshChartBox()
     QCOMPARE(box.averageMode, information == u"AVERAGE" && !caption.isEmpty() && chartType != u"pie");
     QCOMPARE(box.valueMode, information != u"TIME/AVERAGE");
     QCOMPARE(box.captionText, caption);
+}
+
+void tst_BoxGrid::refreshLineZonesFromHugeLimits()
+{
+    // The timer's limits are saturated at the int range; the top zone stays there too.
+    const DataPacket packet = PacketFromRecords(
+        QStringLiteral("1,Night\n2,A,Window,75,130,2147483647,1,45,120,2,30,180,3,15,240,4,7,2147483647,5,3\n9\n"));
+    const NoStartTime noStart;
+    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("line"), 0, 10, true, 4);
+    chart->SetStartTimeSource(&noStart);
+    chart->SetSide(QStringLiteral("A"));
+    chart->SetEvent(QStringLiteral("Window"));
+    chart->SetInformation(QStringLiteral("TIME"));
+    BoxGrid::Strips strips(1);
+    strips[0].push_back(std::move(chart));
+    BoxGrid grid;
+    grid.SetBoxes(std::move(strips), 0);
+    std::vector<SideRecord> sides;
+    packet.GetSides(sides);
+    grid.RefreshFromData(sides);
+    const auto& box = static_cast<const ChartBox&>(*grid.strips[0][0]);
+    QCOMPARE(QList<int>(box.zoneLimits.begin(), box.zoneLimits.end()),
+        (QList<int> {0, 2147483647, 120, 180, 240, 2147483647}));
 }
 
 void tst_BoxGrid::refreshWithoutSidesChangesNothing()
