@@ -51,7 +51,10 @@ ColumnBox::ColumnBox(float width_, float height_, int rowCount, int orientation_
     orientation = orientation_;
     brush = SolidBrush(columnBackground);
 
-    rowCount = std::max(rowCount, 0);
+    // The count comes unchecked from the settings; from 20 rows on every row is 0 high, so rows
+    // beyond this bound would only cost memory (two billion of them would exhaust it).
+    constexpr int maxRows = 1000;
+    rowCount = std::clamp(rowCount, 0, maxRows);
     const float h = ColumnRowHeight(rowCount, true);
     rows.reserve(size_t(rowCount));
     for (int i = 0; i < rowCount; ++i) {

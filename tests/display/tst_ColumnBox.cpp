@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <limits>
+
 #include <cmath>
 
 namespace {
@@ -74,6 +76,7 @@ private slots:
     void init();
     void cleanup();
 
+    void hugeRowCountFromTheSettings();
     void rowGeometry_data();
     void rowGeometry();
     void noRowsIsSafe();
@@ -103,6 +106,21 @@ void tst_ColumnBox::cleanup()
 {
     ShowTimeInSeconds = true;
     LanguageModule = nullptr;
+}
+
+void tst_ColumnBox::hugeRowCountFromTheSettings()
+{
+    // NumberOfEvents reaches the box unchecked; a box of every possible count must still be made,
+    // laid out and drawn (nothing of its rows is visible from 20 rows on).
+    ColumnBox box(50, 60, std::numeric_limits<int>::max(), 0);
+    const PixRect area {0, 0, 400, 300};
+    box.Layout(&area);
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    box.Draw(painter);
+    painter.end();
+    QCOMPARE(box.rect, (PixRect {0, 0, 200, 180}));
 }
 
 void tst_ColumnBox::rowGeometry_data()
