@@ -57,6 +57,20 @@ public:
     int orientation = 0; // 0 none, 2 right, 4 bottom
 
 protected:
+    // A box of that kind placed and sized in percent; the size is also the size written back
+    // to the template.
+    Box(float x_, float y_, float width_, float height_, int kind_, int orientation_)
+        : x(x_)
+        , y(y_)
+        , width(width_)
+        , height(height_)
+        , templateWidth(width_)
+        , templateHeight(height_)
+        , kind(kind_)
+        , orientation(orientation_)
+    {
+    }
+
     // The percent placement in an area: left and top from x and y, right and bottom from the
     // pixel width and height, so the size does not depend on the position.
     PixRect PercentRect(const PixRect& area) const;

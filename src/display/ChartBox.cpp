@@ -11,18 +11,11 @@
 
 ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_, int orientation_,
     int labelCount_, bool showCaption_, int captionPosition_)
-    : labelCount(labelCount_)
+    : Box(x_, y_, width_, height_, 2, orientation_)
+    , labelCount(labelCount_)
     , showCaption(showCaption_)
     , captionPosition(captionPosition_)
 {
-    x = x_;
-    y = y_;
-    width = width_;
-    height = height_;
-    templateWidth = width_;
-    templateHeight = height_;
-    kind = 2;
-    orientation = orientation_;
     // One chart type for the box: the refresh and the template writer reach it through a Box
     // pointer, the builders through the chart box.
     chartType = chartType_;

@@ -39,16 +39,9 @@ float ColumnRowHeight(int rowCount, bool footerShown)
 }
 
 ColumnBox::ColumnBox(float width_, float height_, int rowCount, int orientation_)
-    : footer(0, 0, 0, 0, true, true, 4, 0)
+    : Box(0, 0, width_, height_, 1, orientation_)
+    , footer(0, 0, 0, 0, true, true, 4, 0)
 {
-    x = 0;
-    y = 0;
-    width = width_;
-    height = height_;
-    templateWidth = width_;
-    templateHeight = height_;
-    kind = 1;
-    orientation = orientation_;
     brush = SolidBrush(columnBackground);
 
     // The count comes unchecked from the settings; from 20 rows on every row is 0 high, so rows

@@ -27,18 +27,11 @@ FontCell FitCaptionCell(const QString& text, int w, int h, float aspect)
 
 FieldBox::FieldBox(float x_, float y_, float width_, float height_, bool hasCaption_, bool showValue_,
     int captionPosition_, int orientation_)
-    : hasCaption(hasCaption_)
+    : Box(x_, y_, width_, height_, 0, orientation_)
+    , hasCaption(hasCaption_)
     , showValue(showValue_)
     , captionPosition(captionPosition_)
 {
-    x = x_;
-    y = y_;
-    width = width_;
-    height = height_;
-    templateWidth = width_;
-    templateHeight = height_;
-    kind = 0;
-    orientation = orientation_;
 }
 
 void FieldBox::SetText(const QString& text, ColorRef colour)
