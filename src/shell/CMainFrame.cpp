@@ -120,7 +120,8 @@ void CMainFrame::BuildTrayMenu()
         QAction* action = menu->addAction(text);
         action->setData(id);
         // Queued: a command may rebuild this very menu or open a modal wizard.
-        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, id] { OnCommand(id); }, Qt::QueuedConnection);
         return action;
     };
 
@@ -132,15 +133,16 @@ void CMainFrame::BuildTrayMenu()
     // Ids above the display range belong to the languages.
     const int listed = std::min<int>(int(settings.displays.size()), maxListedDisplays);
     for (int n = 1; n <= listed; ++n) {
-        QAction* item = addCommand(displayMenu, LoadText(textDisplay) + QLatin1Char(' ') + QString::number(n),
-            commandExit + n);
+        QAction* item
+            = addCommand(displayMenu, LoadText(textDisplay) + QLatin1Char(' ') + QString::number(n), commandExit + n);
         item->setCheckable(true);
         displayGroup->addAction(item);
     }
 
     languageMenu = new QMenu(LoadText(textLanguage), trayMenu);
     languageGroup = new QActionGroup(languageMenu);
-    const int languageCount = std::min<int>(int(settings.languages.size()), lastLanguageCommand - firstLanguageCommand + 1);
+    const int languageCount
+        = std::min<int>(int(settings.languages.size()), lastLanguageCommand - firstLanguageCommand + 1);
     for (int i = 0; i < languageCount; ++i) {
         QAction* item = addCommand(languageMenu, settings.languages[i].name, firstLanguageCommand + i);
         item->setCheckable(true);

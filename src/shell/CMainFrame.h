@@ -3,6 +3,7 @@
 #include "FramePlacement.h"
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 
 #include <memory>
@@ -10,7 +11,6 @@
 class AppSettings;
 class QAction;
 class QActionGroup;
-class QMenu;
 class TrayPort;
 
 // The main window: no menu bar, the display view in its middle, placed on the display chosen in

@@ -42,19 +42,6 @@ SingleInstance::~SingleInstance()
         server->close();
 }
 
-QString SingleInstance::InstanceName(const QString& programPath)
-{
-    QString name = programPath;
-    const qsizetype separator = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot > separator)
-        name.truncate(dot);
-    name.remove(u':');
-    name.replace(u'/', u'_');
-    name.replace(u'\\', u'_');
-    return name;
-}
-
 QString SingleInstance::LockPath() const
 {
     return basePath.isEmpty() ? QString() : basePath + QStringLiteral(".lock");

@@ -18,13 +18,10 @@ class SingleInstance : public QObject {
 public:
     static constexpr int probeTimeoutMs = 200;
 
-    // `folder` holds the lock and the socket; empty means the user's runtime folder.
+    // `instanceName` is GetInstanceMutexName() for the running program; `folder` holds the lock
+    // and the socket, empty meaning the user's runtime folder.
     explicit SingleInstance(const QString& instanceName, const QString& folder = QString());
     ~SingleInstance() override;
-
-    // The instance name of the program at `programPath`: the path without its extension, every
-    // ':' removed and every '/' or '\' replaced by '_' ("/opt/zavora/zavora" -> "_opt_zavora_zavora").
-    static QString InstanceName(const QString& programPath);
 
     // True when another instance runs and this one must end: it has then been asked to come to the
     // front (waiting at most probeTimeoutMs for each step of the probe), and nothing was written.

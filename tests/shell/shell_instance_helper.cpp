@@ -4,8 +4,8 @@
 // Arguments: "answer" (answer probes and come to the front) or "silent" (never answer, like an
 // instance still in its start-up dialogs).
 
-#include "ProgramPaths.h"
 #include "SingleInstance.h"
+#include "TextHelpers.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bool answer = app.arguments().value(1) == QStringLiteral("answer");
 
-    SingleInstance instance(SingleInstance::InstanceName(ProgramPaths::ProgramPath()));
+    SingleInstance instance(GetInstanceMutexName());
     if (instance.ActivatePreviousInstance()) {
         std::printf("second\n");
         return 3;

@@ -1,4 +1,5 @@
 #include "SingleInstance.h"
+#include "TextHelpers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -141,13 +142,12 @@ void tst_SingleInstance::instanceName()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
-    QCOMPARE(SingleInstance::InstanceName(path), name);
+    QCOMPARE(MutexNameFromPath(path), name);
 }
 
 void tst_SingleInstance::longNameStillListens()
 {
-    const QString name
-        = SingleInstance::InstanceName(QStringLiteral("/") + QString(300, u'x') + QStringLiteral("/zavora"));
+    const QString name = MutexNameFromPath(QStringLiteral("/") + QString(300, u'x') + QStringLiteral("/zavora"));
     SingleInstance instance(name, runtime->path());
     QVERIFY(QFileInfo(instance.SocketPath()).absolutePath() == runtime->path());
     QVERIFY(!instance.ActivatePreviousInstance());

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+class AppSettings;
+
+// The questions and dialogs that start-up may show. Each empty member takes the program's own:
+// a Yes/No message box, RunConfigWizard and RunLanguageDialog.
+struct StartupDialogs {
+    // Asks the question of string `textId` (149: the settings, 150: the connection) with Yes and No;
+    // true for Yes.
+    std::function<bool(unsigned textId)> askYesNo;
+    std::function<bool(AppSettings&, bool centreOnFirstDisplay)> runConfigWizard;
+    std::function<bool(AppSettings&)> runLanguageDialog;
+};
+
+constexpr unsigned configurationQuestionId = 149;
+constexpr unsigned connectionQuestionId = 150;
+
+// Loads the settings or has the user create them (language dialog and wizard); false ends the
+// start-up.
+bool StartupConfiguration(AppSettings& settings, const StartupDialogs& dialogs = {});
+
+// Replaces the data source with one made from the settings and starts the acquisition thread
+// with it; when that fails, offers the wizard. False ends the start-up.
+bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs = {});
