@@ -265,6 +265,13 @@ DeviceRect CMainFrame::AreaOf(int display) const
     return PlacementArea(settings.displays, display, PrimaryWorkArea());
 }
 
+void CMainFrame::PlaceOuter(const QRect& area)
+{
+    // A work area is for the whole window, its frame included; Qt places the inside.
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(area.marginsRemoved(margins));
+}
+
 void CMainFrame::SetTopmost(bool topmost)
 {
     // Changing the flag hides the window; it is shown again by the caller.
@@ -285,7 +292,7 @@ void CMainFrame::MoveToSelectedDisplay()
         if (QScreen* screen = settings.displays[currentDisplay - 1].monitor; screen && windowHandle())
             windowHandle()->setScreen(screen);
     }
-    setGeometry(ToQRect(area));
+    PlaceOuter(ToQRect(area));
     SetTopmost(!primary);
     showMaximized();
     raise();
@@ -310,7 +317,7 @@ void CMainFrame::OnDisplayChange()
     currentDisplay = 1;
     showNormal();
     SetTopmost(false);
-    setGeometry(ToQRect(AreaOf(1)));
+    PlaceOuter(ToQRect(AreaOf(1)));
     show();
 }
 

@@ -71,6 +71,7 @@ protected:
 private:
     void NotifyTrayIcon(bool add);
     void SetTopmost(bool topmost);
+    void PlaceOuter(const QRect& area);
     DeviceRect AreaOf(int display) const;
 
     AppSettings& settings;
