@@ -129,6 +129,9 @@ QString XmlEscape(const QString& text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
+        // Control characters cannot stand in an XML 1.0 document; they are dropped.
+        if (c.unicode() < 0x20)
+            continue;
         switch (c.unicode()) {
         case u'&':
             out += u"&amp;";

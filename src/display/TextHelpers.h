@@ -38,5 +38,6 @@ QString KeywordFromLabel(const QString& label);
 // An English keyword to its localised label; any other text is returned unchanged.
 QString LabelFromKeyword(const QString& keyword);
 
-// The text with the five predefined XML entities escaped, for attribute values and element text.
+// The text with the five predefined XML entities escaped and control characters (below U+0020)
+// dropped, for attribute values and element text.
 QString XmlEscape(const QString& text);

@@ -227,6 +227,8 @@ void tst_TextHelpers::xmlEscape_data()
     QTest::newRow("all five") << QStringLiteral("a&b<c>d\"e'f") << QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f");
     QTest::newRow("already escaped is escaped again") << QStringLiteral("&amp;") << QStringLiteral("&amp;amp;");
     QTest::newRow("non-ASCII kept") << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9");
+    QTest::newRow("control characters dropped")
+        << (QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01\tc\r\nd\x1f")) << QStringLiteral("abcd");
 }
 
 void tst_TextHelpers::xmlEscape()

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "GdiCompat.h"
+
+#include <QPoint>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Box;
+class QPainter;
+struct SideRecord;
+
+// The boxes of one template, strip by strip, in percent of the grid's area. The grid is the only
+// owner of its boxes; a slot may be empty while the wizard replaces a box, and every operation
+// passes over empty slots.
+class BoxGrid {
+public:
+    using Strip = std::vector<std::unique_ptr<Box>>;
+    using Strips = std::vector<Strip>;
+
+    BoxGrid();
+    ~BoxGrid();
+    BoxGrid(const BoxGrid&) = delete;
+    BoxGrid& operator=(const BoxGrid&) = delete;
+
+    // Takes over the boxes strip by strip with a flow (0 rowwise, 1 colwise) and runs the percent
+    // flow layout, which scales the sizes in place. Once per grid: a later call does nothing.
+    void SetBoxes(Strips boxes, int flow);
+    // Places every box in percent by the flow: strips side by side or one under another with
+    // 1 percent gaps, the sizes scaled so that everything fits.
+    void ComputePercentLayout();
+    // Lays every box out in the grid's area in pixels.
+    void LayoutAll(const PixRect* area);
+    void DrawAll(QPainter& dc);
+    // Deletes every box, leaving no strip and no selected box.
+    void Clear();
+    // Deletes the box in that slot and leaves the slot empty; indices outside the grid do nothing.
+    void DeleteBox(int row, int column);
+
+    // Fills every box from the side it names among the first two sides (in side-name order).
+    void RefreshFromData(const std::vector<SideRecord>& sides);
+    // Selects the last box in grid order whose rectangle holds the point (right and bottom edges
+    // outside), giving it a 2-pixel black outline and every other box a 1-pixel one. A miss keeps
+    // the previous selection. True on a hit.
+    bool SelectBoxAt(const QPoint* point);
+    // True when every box has what it needs; an incomplete field box shows its value in red.
+    bool ValidateSelections();
+
+    // The texts of the selected box; the setters do nothing and the getters give an empty text
+    // while no box is selected.
+    void SetSelectedInformation(const QString& text);
+    void SetSelectedEvent(const QString& text);
+    void SetSelectedChartType(const QString& text);
+    void SetSelectedSide(const QString& text);
+    QString GetSelectedInformation() const;
+    QString GetSelectedEvent() const;
+    QString GetSelectedSide() const;
+    QString GetSelectedChartType() const;
+
+    Strips strips;
+    Box* selected = nullptr; // not owned
+    int flow = 0; // 0 rowwise, 1 colwise
+
+private:
+    template <typename F> void ForEachBox(F&& f) const
+    {
+        for (const Strip& strip : strips)
+            for (const std::unique_ptr<Box>& box : strip)
+                if (box)
+                    f(*box);
+    }
+
+    bool boxesSet = false;
+};

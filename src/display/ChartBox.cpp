@@ -1,0 +1,187 @@
+#include "ChartBox.h"
+
+#include "BaseChart.h"
+#include "ChartClock.h"
+#include "FieldBox.h"
+#include "TextHelpers.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_, int orientation_,
+    int labelCount_, bool showCaption_, int captionPosition_)
+    : labelCount(labelCount_)
+    , showCaption(showCaption_)
+    , captionPosition(captionPosition_)
+{
+    x = x_;
+    y = y_;
+    width = width_;
+    height = height_;
+    templateWidth = width_;
+    templateHeight = height_;
+    kind = 2;
+    orientation = orientation_;
+    // One chart type for the box: the refresh and the template writer reach it through a Box
+    // pointer, the builders through the chart box.
+    chartType = chartType_;
+}
+
+ChartBox::~ChartBox() = default;
+
+void ChartBox::SetClock(const DayClock* clock_)
+{
+    clock = clock_;
+}
+
+void ChartBox::SetStartTimeSource(const StartTimeSource* source)
+{
+    startTimeSource = source;
+}
+
+int ChartBox::LabelsShown() const
+{
+    // The count comes from the settings unchecked, and each build allocates one label per count.
+    return std::clamp(labelCount, 1, maxLabels);
+}
+
+void ChartBox::CreateCaptionFont(int w, int h)
+{
+    captionFont = MakeGdiFont(captionFace, FitCaptionCell(captionText, w, h, fontAspect), fontWeight);
+}
+
+void ChartBox::SetCaption(const QString& text, ColorRef colour)
+{
+    if (text.size() != captionText.size()) {
+        captionText = text;
+        CreateCaptionFont(captionRect.Width(), captionRect.Height());
+    }
+    captionText = text;
+    if (colour != 0)
+        captionColour = colour;
+}
+
+void ChartBox::SetZoneLimits(std::vector<int> limits)
+{
+    zoneLimits = std::move(limits);
+}
+
+void ChartBox::ResetSeries()
+{
+    values.clear();
+    averages.clear();
+    colours.clear();
+    firstLabel = 0;
+    topZone = 0;
+    // What a waiting grade-share reset would empty is empty now.
+    gradeResetPending = false;
+}
+
+int ChartBox::MaxOf(std::vector<double> list)
+{
+    int result = 0;
+    for (double element : list) {
+        if (result < element)
+            result = TruncToInt(element);
+    }
+    return result;
+}
+
+bool ChartBox::IsDailyResetDue()
+{
+    const StartTimeSource& source = startTimeSource ? *startTimeSource : CurrentPacketStartTime();
+    const std::int64_t start = StartSecondOfDay(source.StartTime());
+    const int now = (clock ? *clock : SystemDayClock()).SecondOfDay();
+
+    previousSecondOfDay = secondOfDay;
+    secondOfDay = now;
+    if (now == 0)
+        previousSecondOfDay = -1;
+    return now >= start && previousSecondOfDay < start;
+}
+
+void ChartBox::Layout(const PixRect* area)
+{
+    if (!area)
+        return;
+    const PixRect placed = PercentRect(*area);
+    int bottom = placed.bottom;
+    if (showCaption) {
+        const int h = placed.Height();
+        bottom = placed.top + h - TruncScaled(h, 0.2f) - TruncScaled(h, 0.02f);
+    }
+    rect = PixRect {placed.left, placed.top, placed.right, bottom};
+    OutlineRect();
+
+    if (showCaption) {
+        const int c = rect.Height();
+        const double share = double(0.2f) * c;
+        int spanTop = rect.bottom;
+        int spanBottom = TruncToInt(rect.bottom + share);
+        if (captionPosition == 3) {
+            spanTop = TruncToInt(rect.top - share);
+            spanBottom = rect.top;
+        }
+        captionRect = PixRect {rect.left, spanTop + 3, rect.right, spanBottom + 3};
+        CreateCaptionFont(rect.Width(), captionRect.Height());
+    }
+
+    const QString type = chartType.toLower();
+    if (type == QLatin1String("pie")) {
+        BuildPieChart(-1, -1, -1, -1, -1);
+    } else if (type == QLatin1String("line")) {
+        if (averageMode)
+            BuildAverageLineChart(-1, -1);
+        else if (valueMode)
+            BuildValueLineChart(-1, gradeMode);
+        else
+            BuildTimeAverageLineChart(-1, -1);
+    } else if (type == QLatin1String("bar")) {
+        if (averageMode)
+            BuildAverageBarChart(-1, -1, -1);
+        else if (valueMode)
+            BuildValueBarChart(-1, -1, gradeMode);
+        else
+            BuildTimeAverageBarChart(-1, -1, -1);
+    }
+}
+
+void ChartBox::Draw(QPainter& dc)
+{
+    if (showCaption) {
+        if (captionBrush)
+            dc.fillRect(captionRect.ToQRect(), *captionBrush);
+        if (captionPen) {
+            dc.setPen(*captionPen);
+            dc.setBrush(captionBrush ? *captionBrush : QBrush(Qt::NoBrush));
+            dc.drawRect(captionRect.ToQRect().adjusted(0, 0, -1, -1));
+        }
+        if (captionFont) {
+            dc.setFont(captionFont->font);
+            dc.setPen(ToQColor(captionColour));
+            dc.drawText(captionRect.ToQRect(), ToQtTextFlags(textFormat), captionText);
+        }
+    }
+    if (!chart) {
+        dc.fillRect(rect.ToQRect(), Qt::black);
+        return;
+    }
+    if (!image)
+        image = chart->render();
+    dc.drawImage(QPoint(rect.left, rect.top), *image);
+}
+
+QString ChartBox::ToXml()
+{
+    return QStringLiteral("\n<box%1 box_type=\"chartBox\" chart_type=\"%2\">\n<event>%3</event>\n"
+                          "<information>%4</information>\n<side>%5</side>\n</box>")
+        .arg(XmlSizeAndOrientation(), XmlEscape(chartType), XmlEscape(KeywordFromLabel(event)),
+            XmlEscape(KeywordFromLabel(information)), XmlEscape(side));
+}
+
+void ChartBox::Store(std::unique_ptr<chart::BaseChart> built)
+{
+    chart = std::move(built);
+    image.reset();
+}
