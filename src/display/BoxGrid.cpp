@@ -1,6 +1,7 @@
 #include "BoxGrid.h"
 
 #include "Box.h"
+#include "ChartBox.h"
 #include "ColumnBox.h"
 #include "DataPacket.h"
 #include "DisplayValues.h"
@@ -8,6 +9,9 @@
 #include "TextHelpers.h"
 
 #include <QPainter>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -172,6 +176,60 @@ void RefreshField(FieldBox& box, const SideRecord& side)
     box.SetCaption(EventCaption(box), white);
 }
 
+// The top of the line charts' last grade zone, limit F + 2 x limit A, kept in the int range
+// whatever the timer sends.
+int TopZoneLimit(const EventRecord& ev)
+{
+    const long long top = (long long)ev.grades[GradeF].limit + 2LL * ev.grades[GradeA].limit;
+    return int(std::clamp(top, (long long)std::numeric_limits<int>::min(), (long long)std::numeric_limits<int>::max()));
+}
+
+void RefreshChart(ChartBox& box, const SideRecord& side)
+{
+    const EventRecord* ev = side.FindEvent(box.event);
+    if (!ev)
+        return;
+    const int t = ev->time;
+    const int a = ev->average;
+    const QString type = box.GetChartType().toLower();
+    const QString& information = box.information;
+    if (type == u"pie") {
+        box.BuildPieChart(ev->grades[GradeA].percent, ev->grades[GradeB].percent, ev->grades[GradeC].percent,
+            ev->grades[GradeD].percent, ev->grades[GradeF].percent);
+    } else if (type == u"bar") {
+        if (information == u"TIME") {
+            box.BuildValueBarChart(t, GradeColors[size_t(GradeOf(t, *ev))], false);
+        } else if (information == u"AVERAGE") {
+            box.averageMode = true;
+            box.BuildAverageBarChart(t, a, GetGradeColor(a, *ev));
+        } else if (information == u"TARGET %") {
+            box.ResetSeries();
+            for (int g = GradeA; g < GradeCount; ++g)
+                box.BuildValueBarChart(ev->grades[size_t(g)].percent, GradeColors[size_t(g)], true);
+        } else if (information == u"TIME/AVERAGE") {
+            box.valueMode = false;
+            box.BuildTimeAverageBarChart(t, a, GetGradeColor(t, *ev));
+        }
+    } else if (type == u"line") {
+        box.SetZoneLimits({0, ev->grades[GradeA].limit, ev->grades[GradeB].limit, ev->grades[GradeC].limit,
+            ev->grades[GradeD].limit, TopZoneLimit(*ev)});
+        if (information == u"TIME") {
+            box.BuildValueLineChart(t, false);
+        } else if (information == u"AVERAGE") {
+            box.averageMode = true;
+            box.BuildAverageLineChart(t, a);
+        } else if (information == u"TARGET %") {
+            box.ResetSeries();
+            for (int g = GradeA; g < GradeCount; ++g)
+                box.BuildValueLineChart(ev->grades[size_t(g)].percent, true);
+        } else if (information == u"TIME/AVERAGE") {
+            box.valueMode = false;
+            box.BuildTimeAverageLineChart(t, a);
+        }
+    }
+    box.SetCaption(EventCaption(box), white);
+}
+
 bool IsLaneEvent(const QString& keyword)
 {
     return keyword == u"ALL" || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
@@ -244,6 +302,9 @@ void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides)
         } else if (box.kind == 1) {
             if (auto* column = dynamic_cast<ColumnBox*>(&box))
                 column->Update(*side);
+        } else if (box.kind == 2) {
+            if (auto* chart = dynamic_cast<ChartBox*>(&box))
+                RefreshChart(*chart, *side);
         }
     });
 }

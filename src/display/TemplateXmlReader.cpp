@@ -1,6 +1,7 @@
 #include "TemplateXmlReader.h"
 
 #include "BoxGrid.h"
+#include "ChartBox.h"
 #include "ColumnBox.h"
 #include "DriveThruColumn.h"
 #include "FieldBox.h"
@@ -340,7 +341,6 @@ std::optional<BoxElement> ReadBox(TemplateXmlReader& reader)
 
 std::unique_ptr<Box> MakeBox(const BoxElement& e, bool preview, int numberOfEvents, int maxChartLabels)
 {
-    (void)maxChartLabels;
     const int captionPosition = e.orientation == 2 ? 2 : 4;
     std::unique_ptr<Box> box;
     if (preview || e.boxType == u"fieldBox") {
@@ -353,6 +353,12 @@ std::unique_ptr<Box> MakeBox(const BoxElement& e, bool preview, int numberOfEven
             field->brush = SolidBrush(black);
         }
         box = std::move(field);
+    } else if (e.boxType == u"chartBox") {
+        auto chart = std::make_unique<ChartBox>(
+            0.0f, 0.0f, e.width, e.height, e.chartType, e.orientation, maxChartLabels, true, 4);
+        chart->showCaption = true;
+        chart->captionBrush = SolidBrush(captionBlue);
+        box = std::move(chart);
     } else {
         box = std::make_unique<ColumnBox>(e.width, e.height, numberOfEvents, e.orientation);
     }

@@ -1,4 +1,6 @@
 #include "BoxGrid.h"
+#include "ChartBox.h"
+#include "ChartClock.h"
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
@@ -48,6 +50,12 @@ std::unique_ptr<FieldBox> Field(const QString& side, const QString& event, const
     return box;
 }
 
+// No start time is known, so no daily reset falls due while the tests run.
+class NoStartTime : public StartTimeSource {
+public:
+    QString StartTime() const override { return QString(); }
+};
+
 } // namespace
 
 class tst_BoxGrid : public QObject {
@@ -67,6 +75,8 @@ private slots:
     void refreshField_data();
     void refreshField();
     void refreshColumnBox();
+    void refreshChartBox_data();
+    void refreshChartBox();
     void refreshWithoutSidesChangesNothing();
     void selectBoxAt_data();
     void selectBoxAt();
@@ -351,6 +361,95 @@ void tst_BoxGrid::refreshColumnBox()
     QCOMPARE(box.rows[0]->columns[0].text, QStringLiteral("Window"));
     // Side B's own limits grade 75 as C.
     QCOMPARE(box.rows[0]->columns[1].colour, GradeColorRefs[GradeC]);
+}
+
+void tst_BoxGrid::refreshChartBox_data()
+{
+    QTest::addColumn<QString>("chartType");
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<QString>("information");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QList<double>>("values");
+    QTest::addColumn<QList<double>>("averages");
+    QTest::addColumn<QList<int>>("colours");
+    QTest::addColumn<QList<int>>("zones");
+    QTest::addColumn<QString>("caption");
+
+    const QList<double> shares {45, 30, 15, 7, 3};
+    const QList<int> gradeColours(GradeColors.begin(), GradeColors.end());
+    const QList<int> zones {0, 60, 120, 180, 240, 420};
+    const QString window = QStringLiteral("Window");
+
+    QTest::newRow("pie whatever the information")
+        << "pie" << window << "Speed" << QList<int> {75} << shares << QList<double> {} << QList<int> {} << QList<int> {}
+        << "Window - Speed";
+    QTest::newRow("bar of times") << "bar" << window << "TIME" << QList<int> {75} << QList<double> {75}
+                                  << QList<double> {} << QList<int> {GradeColors[GradeB]} << QList<int> {}
+                                  << "Window - TIME";
+    QTest::newRow("chart type without case")
+        << "BAR" << window << "TIME" << QList<int> {75} << QList<double> {75} << QList<double> {}
+        << QList<int> {GradeColors[GradeB]} << QList<int> {} << "Window - TIME";
+    QTest::newRow("bar of averages starts a bar when the time drops")
+        << "bar" << window << "AVERAGE" << QList<int> {75, 50} << QList<double> {130} << QList<double> {}
+        << QList<int> {GradeColors[GradeC]} << QList<int> {} << "Window - AVERAGE";
+    QTest::newRow("bar of shares") << "bar" << window << "TARGET %" << QList<int> {75, 80} << shares << QList<double> {}
+                                   << gradeColours << QList<int> {} << "Window - TARGET %";
+    QTest::newRow("bar of time and average")
+        << "bar" << window << "TIME/AVERAGE" << QList<int> {75, 0} << QList<double> {75, 0} << QList<double> {130}
+        << QList<int> {GradeColors[GradeB], GradeColors[GradeA]} << QList<int> {} << "Window - TIME/AVERAGE";
+    QTest::newRow("line of times with zones") << "line" << window << "TIME" << QList<int> {75} << QList<double> {75}
+                                              << QList<double> {} << gradeColours << zones << "Window - TIME";
+    QTest::newRow("line of shares") << "line" << window << "TARGET %" << QList<int> {75, 80} << shares
+                                    << QList<double> {} << gradeColours << zones << "Window - TARGET %";
+    QTest::newRow("line of time and average")
+        << "line" << window << "TIME/AVERAGE" << QList<int> {75, 0} << QList<double> {75, 0} << QList<double> {130}
+        << gradeColours << zones << "Window - TIME/AVERAGE";
+    QTest::newRow("other chart type builds nothing")
+        << "area" << window << "TIME" << QList<int> {75} << QList<double> {} << QList<double> {} << QList<int> {}
+        << QList<int> {} << "Window - TIME";
+    QTest::newRow("event not in the side changes nothing")
+        << "bar"
+        << "Drive"
+        << "TIME" << QList<int> {75} << QList<double> {} << QList<double> {} << QList<int> {} << QList<int> {} << "";
+}
+
+void tst_BoxGrid::refreshChartBox()
+{
+    QFETCH(QString, chartType);
+    QFETCH(QString, event);
+    QFETCH(QString, information);
+    QFETCH(QList<int>, times);
+    QFETCH(QList<double>, values);
+    QFETCH(QList<double>, averages);
+    QFETCH(QList<int>, colours);
+    QFETCH(QList<int>, zones);
+    QFETCH(QString, caption);
+
+    const NoStartTime noStart;
+    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, chartType, 0, 10, true, 4);
+    chart->SetStartTimeSource(&noStart);
+    chart->SetSide(QStringLiteral("A"));
+    chart->SetEvent(event);
+    chart->SetInformation(information);
+    BoxGrid::Strips strips(1);
+    strips[0].push_back(std::move(chart));
+    BoxGrid grid;
+    grid.SetBoxes(std::move(strips), 0);
+    const PixRect area {0, 0, 400, 300};
+    grid.LayoutAll(&area);
+    for (const int t : times) {
+        std::vector<SideRecord> sides;
+        RefreshPacket(t).GetSides(sides);
+        grid.RefreshFromData(sides);
+    }
+    const auto& box = static_cast<const ChartBox&>(*grid.strips[0][0]);
+    QCOMPARE(QList<double>(box.values.begin(), box.values.end()), values);
+    QCOMPARE(QList<double>(box.averages.begin(), box.averages.end()), averages);
+    QCOMPARE(QList<int>(box.colours.begin(), box.colours.end()), colours);
+    QCOMPARE(QList<int>(box.zoneLimits.begin(), box.zoneLimits.end()), zones);
+    QCOMPARE(box.averageMode, information == u"AVERAGE" && !caption.isEmpty() && chartType != u"pie");
+    QCOMPARE(box.valueMode, information != u"TIME/AVERAGE");
+    QCOMPARE(box.captionText, caption);
 }
 
 void tst_BoxGrid::refreshWithoutSidesChangesNothing()
