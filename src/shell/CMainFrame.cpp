@@ -89,6 +89,8 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
 
 CMainFrame::~CMainFrame()
 {
+    // The language hook reaches this frame and its view.
+    settings.languageSelected = nullptr;
     tray->Remove();
     tray->SetMenu(nullptr);
     delete trayMenu;

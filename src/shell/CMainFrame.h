@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FramePlacement.h"
+#include "TrayPort.h"
 
 #include <QMainWindow>
 #include <QMenu>
@@ -11,7 +12,6 @@
 class AppSettings;
 class QAction;
 class QActionGroup;
-class TrayPort;
 
 // The main window: no menu bar, the display view in its middle, placed on the display chosen in
 // the settings, with an icon in the notification area whose menu opens the window, starts the
