@@ -244,6 +244,7 @@ void CQELView::Open(const QString& text)
     statusDialog->show();
     statusDialog->raise();
     statusDialog->repaint();
+    emit statusPopupChanged(text);
 }
 
 void CQELView::SetText(const QString& text)
@@ -252,11 +253,15 @@ void CQELView::SetText(const QString& text)
         return;
     statusDialog->SetMessage(text);
     statusDialog->repaint();
+    emit statusPopupChanged(text);
 }
 
 void CQELView::Close()
 {
+    if (!statusDialog)
+        return;
     statusDialog.reset();
+    emit statusPopupChanged(QString());
 }
 
 void CQELView::Alert(const QString& text, std::function<void()> done)

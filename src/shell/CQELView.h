@@ -61,6 +61,10 @@ public:
     // Shows the message box that ends a failed reconnection; a QMessageBox unless replaced.
     std::function<void(const QString&)> showAlert;
 
+signals:
+    // The popup shows `text` now; an empty text when it has been closed.
+    void statusPopupChanged(const QString& text);
+
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
