@@ -404,8 +404,6 @@ void AppSettings::Shutdown()
     SaveCommTimings();
     if (exitSaveAllowed)
         config->Save();
-    else
-        Logger::Warning(QStringLiteral("The settings file could not be read; it is left as it is."));
     config->Unload();
     Logger::Terminate();
 }

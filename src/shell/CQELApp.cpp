@@ -55,6 +55,7 @@ bool CQELApp::InitInstance()
             std::this_thread::sleep_for(delayedStartWait);
     }
 
+    settingsCreated = !AppSettingsExist();
     AppSettings* settings = GetAppSettings();
     settings->BuildLanguageList();
     EnumerateDisplayDevices(settings->displays);
@@ -88,9 +89,10 @@ int CQELApp::ExitInstance()
     // The window goes before the settings it reads.
     frame.reset();
     screenSaver.reset();
-    if (AppSettingsExist()) {
+    if (settingsCreated && AppSettingsExist()) {
         GetAppSettings()->Shutdown();
         DeleteAppSettings();
     }
+    settingsCreated = false;
     return 0;
 }

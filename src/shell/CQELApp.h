@@ -59,4 +59,6 @@ private:
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QWidget> frame;
     std::unique_ptr<ScreenSaverInhibition> screenSaver;
+    // Only the start-up that created the settings shuts them down.
+    bool settingsCreated = false;
 };

@@ -1,0 +1,566 @@
+#include "ChartBox.h"
+#include "ColumnBox.h"
+#include "DisplayValues.h"
+#include "FieldBox.h"
+#include "PackFixture.h"
+#include "ProgramPaths.h"
+#include "ScreenLayout.h"
+#include "TemplateWriter.h"
+#include "TemplateXmlReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr ColorRef blue = 0xFF0000;
+
+// One strip of one field box; each malformed case changes one piece of it.
+const QByteArray goodTemplate = "<QETemplate>\n<template strips=\"1\" drivethruwidth=\"20\" direction=\"rowwise\">\n"
+                                "<bounding_box id=\"1\" boxes=\"1\">\n"
+                                "<box width=\"50\" height=\"40\" orientation=\"none\" box_type=\"fieldBox\">\n"
+                                "<event>Ev1</event>\n<information>TIME</information>\n<side>A</side>\n</box>\n"
+                                "</bounding_box>\n</template>\n</QETemplate>";
+
+QByteArray Changed(const QByteArray& from, const QByteArray& to)
+{
+    QByteArray text = goodTemplate;
+    if (!text.contains(from))
+        qFatal("fixture text not found: %s", from.constData());
+    return text.replace(from, to);
+}
+
+QByteArray FixtureBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(path));
+    return file.readAll();
+}
+
+// Keeps the process's C locale for the length of one test and puts it back.
+class CLocaleGuard {
+public:
+    CLocaleGuard()
+        : saved(std::setlocale(LC_ALL, nullptr))
+    {
+    }
+    ~CLocaleGuard() { std::setlocale(LC_ALL, saved.c_str()); }
+
+private:
+    std::string saved;
+};
+
+// Switches the C library to a French locale, building one in a folder of its own where the
+// system has none installed. False when neither works.
+bool UseFrenchCLocale(QTemporaryDir& folder)
+{
+    if (std::setlocale(LC_ALL, "fr_FR.UTF-8"))
+        return true;
+    const QString target = folder.filePath(QStringLiteral("fr_FR.UTF-8"));
+    QProcess::execute(QStringLiteral("localedef"),
+        {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
+    qputenv("LOCPATH", folder.path().toLocal8Bit());
+    const bool ok = std::setlocale(LC_ALL, "fr_FR.UTF-8") != nullptr;
+    qunsetenv("LOCPATH");
+    return ok;
+}
+
+} // namespace
+
+class tst_TemplateXmlReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void roundTrip_data();
+    void roundTrip();
+    void shippedTemplates_data();
+    void shippedTemplates();
+    void malformed_data();
+    void malformed();
+    void templateName_data();
+    void templateName();
+    void driveThruWidth_data();
+    void driveThruWidth();
+    void boxMapping_data();
+    void boxMapping();
+    void direction_data();
+    void direction();
+    void structure_data();
+    void structure();
+    void writerPassesOverEmptySlots();
+
+private:
+    // Writes a file into the templates folder of the test's program folder.
+    void WriteTemplate(const QString& name, const QByteArray& bytes);
+
+    std::unique_ptr<PackFixture> packs;
+};
+
+void tst_TemplateXmlReader::init()
+{
+    packs = std::make_unique<PackFixture>();
+    QDir(packs->dir.path()).mkdir(QStringLiteral("templates"));
+    drivethruwidth = 20;
+}
+
+void tst_TemplateXmlReader::cleanup()
+{
+    packs.reset();
+    drivethruwidth = 20;
+}
+
+void tst_TemplateXmlReader::WriteTemplate(const QString& name, const QByteArray& bytes)
+{
+    QFile file(ProgramPaths::TemplatesFolder() + u'/' + name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void tst_TemplateXmlReader::roundTrip_data()
+{
+    QTest::addColumn<bool>("french");
+    QTest::newRow("C locale") << false;
+    QTest::newRow("French locale") << true;
+}
+
+void tst_TemplateXmlReader::roundTrip()
+{
+    QFETCH(bool, french);
+    const CLocaleGuard guard;
+    QTemporaryDir localeFolder;
+    if (french) {
+        if (!UseFrenchCLocale(localeFolder))
+            QSKIP("no French locale can be made on this system");
+        // The locale is really in force: the C library writes a decimal comma.
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%f", 1.5);
+        QCOMPARE(QByteArray(buffer), QByteArray("1,500000"));
+    }
+
+    // The event page's boxes hold the labels of the current language.
+    QVERIFY(packs->UseFrench());
+    const QString oddSide = QStringLiteral("A&<>\"\u00d1");
+    BoxGrid::Strips strips(2);
+    auto first = std::make_unique<FieldBox>(0.0f, 0.0f, 33.333332f, 50.0f, false, false, 4, 0);
+    first->SetEvent(QStringLiteral("Window"));
+    first->SetInformation(QStringLiteral("TEMPS"));
+    first->SetSide(oddSide);
+    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 66.666664f, 50.0f, QStringLiteral("bar"), 2, 1, true, 4);
+    chart->SetEvent(QStringLiteral("Window"));
+    chart->SetInformation(QStringLiteral("MOYENNE"));
+    chart->SetSide(QStringLiteral("B"));
+    auto column = std::make_unique<ColumnBox>(50.0f, 50.0f, 3, 0);
+    column->SetEvent(QStringLiteral("TOUS"));
+    column->SetSide(QStringLiteral("B"));
+    auto counter = std::make_unique<FieldBox>(0.0f, 0.0f, 50.0f, 25.0f, false, false, 4, 4);
+    counter->SetEvent(QStringLiteral("VOITURES EN FILE"));
+    counter->SetSide(QStringLiteral("A'\tB"));
+    strips[0].push_back(std::move(first));
+    strips[0].push_back(std::move(chart));
+    strips[1].push_back(std::move(column));
+    strips[1].push_back(std::move(counter));
+    BoxGrid grid;
+    grid.SetBoxes(std::move(strips), 0);
+
+    const QByteArray written = ComposeTemplateText(grid, 15).toUtf8();
+    QCOMPARE(written, FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/templates/written.xml")));
+
+    packs->UseEnglish();
+    WriteTemplate(QStringLiteral("written.xml"), written);
+    drivethruwidth = 20;
+    ScreenLayout layout;
+    QVERIFY(LoadTemplate(2, layout, QStringLiteral("written.xml"), false, 4, 12));
+    QCOMPARE(drivethruwidth, 15);
+    QVERIFY(layout.grid);
+    QCOMPARE(layout.grid->flow, 0);
+    QCOMPARE(layout.grid->strips.size(), size_t(2));
+    const auto& s = layout.grid->strips;
+    QCOMPARE(s[0].size(), size_t(2));
+    QCOMPARE(s[1].size(), size_t(2));
+
+    const struct {
+        const Box& box;
+        int kind;
+        float width;
+        float height;
+        int orientation;
+        QString event;
+        QString information;
+        QString side;
+        QString chartType;
+    } expected[] = {
+        {*s[0][0], 0, 33.333332f, 50, 0, "Window", "TIME", oddSide, ""},
+        {*s[0][1], 2, 66.666664f, 50, 2, "Window", "AVERAGE", "B", "bar"},
+        {*s[1][0], 1, 50, 50, 0, "ALL", "", "B", ""},
+        {*s[1][1], 0, 50, 25, 4, "CARS IN LANE", "", "A'B", ""},
+    };
+    for (const auto& e : expected) {
+        QCOMPARE(e.box.kind, e.kind);
+        QCOMPARE(e.box.templateWidth, e.width);
+        QCOMPARE(e.box.templateHeight, e.height);
+        QCOMPARE(e.box.orientation, e.orientation);
+        QCOMPARE(e.box.event, e.event);
+        QCOMPARE(e.box.information, e.information);
+        QCOMPARE(e.box.side, e.side);
+        QCOMPARE(e.box.chartType, e.chartType);
+    }
+    QCOMPARE(static_cast<const ColumnBox&>(*s[1][0]).rows.size(), size_t(4));
+    QCOMPARE(static_cast<const ChartBox&>(*s[0][1]).labelCount, 12);
+
+    // Written again, the text is the same.
+    QCOMPARE(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8(), written);
+}
+
+void tst_TemplateXmlReader::shippedTemplates_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("flow");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QList<int>>("kinds");
+
+    QTest::newRow("one lane") << "one-lane.xml" << 0 << 20 << QList<int> {0, 0, 0, 0, 1};
+    QTest::newRow("one lane with charts") << "one-lane-charts.xml" << 0 << 20 << QList<int> {2, 2, 2, 0, 0};
+    QTest::newRow("two lanes") << "two-lanes.xml" << 1 << 15 << QList<int> {1, 0, 1, 0};
+    QTest::newRow("two lanes with charts") << "two-lanes-charts.xml" << 1 << 15 << QList<int> {0, 2, 2, 0, 2, 1};
+}
+
+void tst_TemplateXmlReader::shippedTemplates()
+{
+    QFETCH(QString, name);
+    QFETCH(int, flow);
+    QFETCH(int, width);
+    QFETCH(QList<int>, kinds);
+
+    const QByteArray bytes = FixtureBytes(QStringLiteral(ZAVORA_TEMPLATES "/") + name);
+    WriteTemplate(name, bytes);
+    for (const bool preview : {false, true}) {
+        ScreenLayout layout;
+        drivethruwidth = 0;
+        QVERIFY(LoadTemplate(1, layout, name, preview, 5, 10));
+        QCOMPARE(layout.grid->flow, flow);
+        QCOMPARE(drivethruwidth, width);
+        QList<int> read;
+        for (const auto& strip : layout.grid->strips)
+            for (const auto& box : strip)
+                read.push_back(box->kind);
+        QCOMPARE(read, preview ? QList<int>(kinds.size(), 0) : kinds);
+        // Every box fits inside the grid: sizes add up to 100 along each direction.
+        for (const auto& strip : layout.grid->strips) {
+            for (const auto& box : strip) {
+                QVERIFY(box->x >= 0 && box->x + box->width <= 100.0001f);
+                QVERIFY(box->y >= 0 && box->y + box->height <= 100.0001f);
+            }
+        }
+        // The files are in the writer's own form.
+        if (!preview)
+            QCOMPARE(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8(), bytes);
+    }
+}
+
+void tst_TemplateXmlReader::malformed_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("not XML") << QByteArray("strips=1");
+    QTest::newRow("ill-formed XML") << Changed("</box>", "");
+    QTest::newRow("mismatched end tag") << Changed("</bounding_box>", "</bounding>");
+    QTest::newRow("root only") << QByteArray("<QETemplate/>");
+    QTest::newRow("too few bounding boxes") << Changed("strips=\"1\"", "strips=\"2\"");
+    QTest::newRow("too few boxes") << Changed("boxes=\"1\"", "boxes=\"2\"");
+    QTest::newRow("box with two children") << Changed("<side>A</side>\n", "");
+    QTest::newRow("box without children")
+        << Changed("<event>Ev1</event>\n<information>TIME</information>\n<side>A</side>\n", "");
+    QTest::newRow("text in place of the template") << Changed("<QETemplate>\n", "<QETemplate>words");
+    QTest::newRow("text in place of a bounding box") << Changed("rowwise\">\n", "rowwise\">words");
+    QTest::newRow("text in place of a box") << Changed("boxes=\"1\">\n", "boxes=\"1\">words");
+    QTest::newRow("no strips") << Changed("strips=\"1\" ", "");
+    QTest::newRow("strips not a number") << Changed("strips=\"1\"", "strips=\"one\"");
+    QTest::newRow("strips with a tail") << Changed("strips=\"1\"", "strips=\"1x\"");
+    QTest::newRow("no boxes") << Changed(" boxes=\"1\"", "");
+    QTest::newRow("boxes not a number") << Changed("boxes=\"1\"", "boxes=\"\"");
+    QTest::newRow("no width") << Changed("width=\"50\" ", "");
+    QTest::newRow("no height") << Changed("height=\"40\" ", "");
+    QTest::newRow("width abc") << Changed("width=\"50\"", "width=\"abc\"");
+    QTest::newRow("width nan") << Changed("width=\"50\"", "width=\"nan\"");
+    QTest::newRow("width inf") << Changed("width=\"50\"", "width=\"inf\"");
+    QTest::newRow("height beyond float") << Changed("height=\"40\"", "height=\"1e999\"");
+    QTest::newRow("width with a decimal comma") << Changed("width=\"50\"", "width=\"50,5\"");
+    QTest::newRow("drive-thru width not a number") << Changed("drivethruwidth=\"20\"", "drivethruwidth=\"wide\"");
+    QTest::newRow("huge strip count") << Changed("strips=\"1\"", "strips=\"2000000000\"");
+    QTest::newRow("huge box count") << Changed("boxes=\"1\"", "boxes=\"99999999999999999999\"");
+    QTest::newRow("larger than any template") << goodTemplate + QByteArray(int(TemplateXmlReader::maxFileSize), ' ');
+}
+
+void tst_TemplateXmlReader::malformed()
+{
+    QFETCH(QByteArray, text);
+
+    ScreenLayout layout;
+    WriteTemplate(QStringLiteral("good.xml"), goodTemplate);
+    QVERIFY(LoadTemplate(1, layout, QStringLiteral("good.xml"), false, 3, 5));
+    const BoxGrid* grid = layout.grid.get();
+    const Box* box = grid->strips[0][0].get();
+
+    WriteTemplate(QStringLiteral("bad.xml"), text);
+    QVERIFY(!LoadTemplate(1, layout, QStringLiteral("bad.xml"), false, 3, 5));
+    QVERIFY(!LoadTemplateFromMemory(1, layout, text, false, 3, 5));
+    QVERIFY(!LoadTemplate(1, layout, QStringLiteral("missing.xml"), true, 3, 5));
+    QCOMPARE(layout.grid.get(), grid);
+    QCOMPARE(layout.grid->strips.size(), size_t(1));
+    QCOMPARE(layout.grid->strips[0][0].get(), box);
+    QCOMPARE(box->side, QStringLiteral("A"));
+}
+
+void tst_TemplateXmlReader::templateName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("loads");
+
+    QTest::newRow("bare name") << "good.xml" << true;
+    QTest::newRow("bare name with blanks") << "my template.xml" << true;
+    QTest::newRow("parent folder") << "../good.xml" << false;
+    QTest::newRow("sub-folder") << "sub/good.xml" << false;
+    QTest::newRow("absolute path") << "/good.xml" << false;
+    QTest::newRow("backslash folder") << "sub\\good.xml" << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void tst_TemplateXmlReader::templateName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, loads);
+
+    // A loadable template stands wherever each name could lead.
+    WriteTemplate(QStringLiteral("good.xml"), goodTemplate);
+    WriteTemplate(QStringLiteral("my template.xml"), goodTemplate);
+    WriteTemplate(QStringLiteral("sub\\good.xml"), goodTemplate);
+    QDir(ProgramPaths::TemplatesFolder()).mkdir(QStringLiteral("sub"));
+    WriteTemplate(QStringLiteral("sub/good.xml"), goodTemplate);
+    QFile parent(packs->dir.filePath(QStringLiteral("good.xml")));
+    QVERIFY(parent.open(QIODevice::WriteOnly));
+    parent.write(goodTemplate);
+    parent.close();
+
+    ScreenLayout layout;
+    QCOMPARE(IsBareTemplateName(name), loads);
+    QCOMPARE(LoadTemplate(1, layout, name, false, 3, 5), loads);
+    QCOMPARE(layout.grid != nullptr, loads);
+}
+
+void tst_TemplateXmlReader::driveThruWidth_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("driveThrus");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<int>("width");
+
+    const QByteArray absent = Changed(" drivethruwidth=\"20\"", "");
+    QTest::newRow("from the template") << Changed("\"20\"", "\"25\"") << 2 << true << 25;
+    QTest::newRow("above 50 is kept") << Changed("\"20\"", "\"80\"") << 2 << true << 80;
+    QTest::newRow("absent, one drive-thru") << absent << 1 << true << 20;
+    QTest::newRow("absent, two drive-thrus") << absent << 2 << true << 15;
+    QTest::newRow("absent, three drive-thrus") << absent << 3 << true << -1;
+    QTest::newRow("absent, none") << absent << 0 << true << -1;
+    QTest::newRow("written -1, two drive-thrus") << Changed("\"20\"", "\"-1\"") << 2 << true << 15;
+    QTest::newRow("stands when the boxes fail")
+        << Changed("\"20\"", "\"30\"").replace("width=\"50\"", "width=\"x\"") << 1 << false << 30;
+    QTest::newRow("stands when the strips fail")
+        << Changed("\"20\"", "\"30\"").replace("strips=\"1\"", "") << 1 << false << 30;
+}
+
+void tst_TemplateXmlReader::driveThruWidth()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, driveThrus);
+    QFETCH(bool, loads);
+    QFETCH(int, width);
+
+    drivethruwidth = 999;
+    ScreenLayout layout;
+    QCOMPARE(LoadTemplateFromMemory(driveThrus, layout, text, false, 3, 5), loads);
+    QCOMPARE(drivethruwidth, width);
+
+    // The writer gives back what was read, unset included.
+    if (loads)
+        QVERIFY(ComposeTemplateText(*layout.grid, drivethruwidth)
+                    .contains(QStringLiteral("drivethruwidth=\"%1\"").arg(width)));
+}
+
+void tst_TemplateXmlReader::boxMapping_data()
+{
+    QTest::addColumn<QByteArray>("attributes");
+    QTest::addColumn<bool>("preview");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("orientation");
+
+    QTest::newRow("field box") << QByteArray("box_type=\"fieldBox\"") << false << 0 << 0;
+    QTest::newRow("field box placed right")
+        << QByteArray("box_type=\"fieldBox\" orientation=\"right\"") << false << 0 << 2;
+    QTest::newRow("field box placed below")
+        << QByteArray("box_type=\"fieldBox\" orientation=\"bottom\"") << false << 0 << 4;
+    QTest::newRow("orientation with other case")
+        << QByteArray("box_type=\"fieldBox\" orientation=\"Right\"") << false << 0 << 0;
+    QTest::newRow("field box in other case is a column box") << QByteArray("box_type=\"FieldBox\"") << false << 1 << 0;
+    QTest::newRow("column box") << QByteArray("box_type=\"columnBox\"") << false << 1 << 0;
+    QTest::newRow("no box type is a column box") << QByteArray() << false << 1 << 0;
+    QTest::newRow("chart box") << QByteArray("box_type=\"chartBox\" chart_type=\"line\"") << false << 2 << 0;
+    QTest::newRow("field box in preview") << QByteArray("box_type=\"fieldBox\"") << true << 0 << 0;
+    QTest::newRow("chart box in preview")
+        << QByteArray("box_type=\"chartBox\" chart_type=\"pie\" orientation=\"right\"") << true << 0 << 2;
+    QTest::newRow("column box in preview") << QByteArray("box_type=\"columnBox\"") << true << 0 << 0;
+}
+
+void tst_TemplateXmlReader::boxMapping()
+{
+    QFETCH(QByteArray, attributes);
+    QFETCH(bool, preview);
+    QFETCH(int, kind);
+    QFETCH(int, orientation);
+
+    const QByteArray text = Changed("orientation=\"none\" box_type=\"fieldBox\"", attributes);
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout, text, preview, 6, 9));
+    const Box& box = *layout.grid->strips[0][0];
+    QCOMPARE(box.kind, kind);
+    QCOMPARE(box.orientation, orientation);
+    QCOMPARE(box.templateWidth, 50.0f);
+    QCOMPARE(box.templateHeight, 40.0f);
+    QCOMPARE(box.event, QStringLiteral("Ev1"));
+    QCOMPARE(box.information, QStringLiteral("TIME"));
+    QCOMPARE(box.side, QStringLiteral("A"));
+    QCOMPARE(box.pen.has_value(), preview);
+    if (preview) {
+        QCOMPARE(box.pen->color(), QColor(Qt::black));
+        QCOMPARE(box.pen->width(), 1);
+    }
+    if (kind == 0) {
+        const auto& field = static_cast<const FieldBox&>(box);
+        QCOMPARE(field.hasCaption, !preview);
+        QCOMPARE(field.showValue, !preview);
+        QCOMPARE(field.captionPosition, orientation == 2 ? 2 : 4);
+        QCOMPARE(field.captionBrush.has_value(), !preview);
+        QCOMPARE(field.brush.has_value(), !preview);
+        if (!preview) {
+            QCOMPARE(field.captionBrush->color(), ToQColor(blue));
+            QCOMPARE(field.brush->color(), QColor(Qt::black));
+        }
+    } else if (kind == 1) {
+        QCOMPARE(static_cast<const ColumnBox&>(box).rows.size(), size_t(6));
+    } else {
+        const auto& chart = static_cast<const ChartBox&>(box);
+        QVERIFY(chart.showCaption);
+        QCOMPARE(chart.captionPosition, 4);
+        QCOMPARE(chart.captionBrush->color(), ToQColor(blue));
+        QCOMPARE(chart.labelCount, 9);
+        QCOMPARE(chart.chartType, QStringLiteral("line"));
+    }
+}
+
+void tst_TemplateXmlReader::direction_data()
+{
+    QTest::addColumn<QByteArray>("direction");
+    QTest::addColumn<int>("flow");
+
+    QTest::newRow("rowwise") << QByteArray("direction=\"rowwise\"") << 0;
+    QTest::newRow("colwise") << QByteArray("direction=\"colwise\"") << 1;
+    QTest::newRow("other case") << QByteArray("direction=\"RowWise\"") << 1;
+    QTest::newRow("absent") << QByteArray() << 1;
+}
+
+void tst_TemplateXmlReader::direction()
+{
+    QFETCH(QByteArray, direction);
+    QFETCH(int, flow);
+
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout, Changed("direction=\"rowwise\"", direction), false, 3, 5));
+    QCOMPARE(layout.grid->flow, flow);
+}
+
+void tst_TemplateXmlReader::structure_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<int>>("boxes");
+
+    const QByteArray strip = "<bounding_box id=\"1\" boxes=\"1\">\n"
+                             "<box width=\"50\" height=\"40\" orientation=\"none\" box_type=\"fieldBox\">\n"
+                             "<event>Ev1</event>\n<information>TIME</information>\n<side>A</side>\n</box>\n"
+                             "</bounding_box>\n";
+    QTest::newRow("one strip") << goodTemplate << QList<int> {1};
+    QTest::newRow("empty strip, then the next bounding box")
+        << Changed("strips=\"1\"", "strips=\"2\"")
+               .replace("<bounding_box", "<bounding_box id=\"1\" boxes=\"0\"/>\n<bounding_box")
+        << QList<int> {0, 1};
+    QTest::newRow("root of any name") << Changed("QETemplate>", "X>").replace("<QETemplate>", "<X>") << QList<int> {1};
+    QTest::newRow("ids missing or wrong") << Changed("strips=\"1\"", "strips=\"2\"")
+                                                 .replace("id=\"1\" ", "")
+                                                 .replace("</template>", strip + "</template>")
+                                                 .replace("id=\"1\"", "id=\"7\"")
+                                          << QList<int> {1, 1};
+    QTest::newRow("surplus strips and boxes")
+        << Changed("</bounding_box>", "<box/><box/></bounding_box>" + strip) << QList<int> {1};
+    QTest::newRow("elements after the three children")
+        << Changed("<side>A</side>", "<side>A</side><x/>text<y/>") << QList<int> {1};
+    QTest::newRow("no strips to read") << Changed("strips=\"1\"", "strips=\"0\"") << QList<int> {};
+    QTest::newRow("negative count reads nothing") << Changed("strips=\"1\"", "strips=\"-3\"") << QList<int> {};
+    QTest::newRow("one line, no blanks") << QByteArray(goodTemplate).replace("\n", "") << QList<int> {1};
+    QTest::newRow("declaration and CR LF")
+        << "<?xml version=\"1.0\" ?>\r\n" + QByteArray(goodTemplate).replace("\n", "\r\n") << QList<int> {1};
+    const QString utf16 = QString::fromUtf8(goodTemplate);
+    QTest::newRow("UTF-16 with a byte-order mark")
+        << QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2)
+        << QList<int> {1};
+}
+
+void tst_TemplateXmlReader::structure()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<int>, boxes);
+
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout, text, false, 3, 5));
+    QList<int> read;
+    for (const auto& strip : layout.grid->strips)
+        read.push_back(int(strip.size()));
+    QCOMPARE(read, boxes);
+    for (const auto& strip : layout.grid->strips)
+        for (const auto& box : strip)
+            QCOMPARE(box->side, QStringLiteral("A"));
+}
+
+void tst_TemplateXmlReader::writerPassesOverEmptySlots()
+{
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout,
+        Changed("boxes=\"1\"", "boxes=\"2\"")
+            .replace("</bounding_box>",
+                "<box width=\"50\" height=\"40\" "
+                "box_type=\"fieldBox\"><event>Ev2</event>"
+                "<information/><side>B</side></box>"
+                "</bounding_box>"),
+        false, 3, 5));
+    layout.grid->DeleteBox(0, 0);
+    const QString text = ComposeTemplateText(*layout.grid, 20);
+    QVERIFY(text.contains(QStringLiteral("<bounding_box id=\"1\" boxes=\"1\">")));
+    QVERIFY(!text.contains(QStringLiteral("Ev1")));
+    QVERIFY(text.contains(QStringLiteral("<event>Ev2</event>")));
+    ScreenLayout again;
+    QVERIFY(LoadTemplateFromMemory(1, again, text.toUtf8(), false, 3, 5));
+    QCOMPARE(again.grid->strips[0].size(), size_t(1));
+}
+
+QTEST_MAIN(tst_TemplateXmlReader)
+#include "tst_TemplateXmlReader.moc"

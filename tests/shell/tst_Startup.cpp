@@ -1,0 +1,633 @@
+#include "AppSettings.h"
+#include "CQELApp.h"
+#include "ConfigManager.h"
+#include "DisplayValues.h"
+#include "FileCommunicator.h"
+#include "Logger.h"
+#include "ProgramPaths.h"
+#include "ShellTestSupport.h"
+#include "Startup.h"
+#include "SystemManager.h"
+#include "TcpSocketCommunicator.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Stand-ins for the questions, the language dialog and the wizard: each records its call, the
+// questions take their answers in order, and a wizard that finishes may set the settings as its
+// Finish would.
+struct FakeDialogs {
+    QStringList calls;
+    QList<bool> answers;
+    bool languageConfirmed = false;
+    bool wizardFinishes = false;
+    std::function<void(AppSettings&)> finish;
+
+    StartupDialogs Make()
+    {
+        StartupDialogs dialogs;
+        dialogs.askYesNo = [this](unsigned id) {
+            calls.append(QStringLiteral("ask %1").arg(id));
+            return answers.isEmpty() ? false : answers.takeFirst();
+        };
+        dialogs.runLanguageDialog = [this](AppSettings&) {
+            calls.append(QStringLiteral("language"));
+            return languageConfirmed;
+        };
+        dialogs.runConfigWizard = [this](AppSettings& settings, bool centre) {
+            calls.append(centre ? QStringLiteral("wizard") : QStringLiteral("wizard not centred"));
+            if (wizardFinishes && finish)
+                finish(settings);
+            return wizardFinishes;
+        };
+        return dialogs;
+    }
+};
+
+enum class FileState { Complete, MissingKey, Unreadable, None };
+
+QByteArray SettingsText(const QString& demoPath, bool complete)
+{
+    QByteArray text = "[ApplicationSettings]\r\nCreateLog=yes\r\n"
+                      "[CommSettings]\r\nDataFromFile=1\r\nFilePath="
+        + demoPath.toUtf8()
+        + "\r\nNumberOfConnectionRetries=3\r\nRetryTimeInterval=7\r\nReadFailTimeOut=9\r\n"
+          "[DriveThruSettings]\r\nA=0x102030\r\nMaximumCars=8\r\nNumberOfDriveThrus=1\r\nNumberOfEvents=4\r\n"
+          "ShowTimeInSeconds=0\r\n"
+          "[TemplateSettings]\r\nMaxChartLabels=10\r\nShowDT=1\r\n";
+    if (complete)
+        text += "selectedTemplate=lanes.xml\r\n";
+    return text;
+}
+
+} // namespace
+
+class tst_Startup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startupConfiguration_data();
+    void startupConfiguration();
+    void connectDataSource_data();
+    void connectDataSource();
+    void reconnectAfterTheThreadGaveUp();
+    void startupSequence_data();
+    void startupSequence();
+    void delayedStart_data();
+    void delayedStart();
+    void exitSavesColoursAndTimings();
+    void firstStartWritesTheFileThenAsks();
+    void unreadableFileSurvivesTwoCycles();
+    void secondInstanceTouchesNothing();
+    void runEndsAfterAFailedStart();
+    void closingTheLastWindowDoesNotQuit();
+
+private:
+    QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
+    QString logPath() const { return root.filePath(QStringLiteral("zavora.log")); }
+    QString demoPath() const { return root.filePath(QStringLiteral("demo.txt")); }
+    QString missingDemoPath() const { return root.filePath(QStringLiteral("no-such-demo.txt")); }
+    void PrepareFile(FileState state, bool connects = true);
+    static void ShortenWaits();
+    CQELAppHooks Hooks(FakeDialogs& fakes);
+
+    QTemporaryDir root;
+    QString runFolder;
+};
+
+void tst_Startup::initTestCase()
+{
+    QVERIFY(root.isValid());
+    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
+    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("zavora")));
+    QCOMPARE(ConfigManager::Instance()->GetPath(), iniPath());
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), demoPath()));
+    runFolder = root.filePath(QStringLiteral("run"));
+    QVERIFY(QDir().mkpath(runFolder));
+    QFile::setPermissions(runFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void tst_Startup::init()
+{
+    QDir(iniPath()).removeRecursively();
+    QFile::remove(iniPath());
+    QFile::remove(iniPath() + QStringLiteral(".bak"));
+    QFile::remove(logPath());
+    ShortenWaits();
+}
+
+void tst_Startup::cleanup()
+{
+    if (AppSettingsExist()) {
+        GetAppSettings()->Shutdown();
+        DeleteAppSettings();
+    }
+    SystemManager::Terminate();
+    ConfigManager::Instance()->Unload();
+    Logger::Terminate();
+    QDir(iniPath()).removeRecursively();
+    GradeColors = {0x00FF00, 0x5CACEE, 0xFFFF11, 0xE3701A, 0xFF0000};
+    GradeColorRefs = {0x00FF00, 0xEEAC5C, 0x11FFFF, 0x1A70E3, 0x0000FF};
+}
+
+void tst_Startup::ShortenWaits()
+{
+    SystemManager::Waits waits;
+    waits.startTimeout = std::chrono::milliseconds(5000);
+    waits.second = std::chrono::milliseconds(10);
+    SystemManager::Instance()->SetWaits(waits);
+}
+
+void tst_Startup::PrepareFile(FileState state, bool connects)
+{
+    const QString demo = connects ? demoPath() : missingDemoPath();
+    switch (state) {
+    case FileState::Complete:
+        QVERIFY(WriteBytes(iniPath(), SettingsText(demo, true)));
+        break;
+    case FileState::MissingKey:
+        QVERIFY(WriteBytes(iniPath(), SettingsText(demo, false)));
+        break;
+    case FileState::Unreadable:
+        // Something that blocks the name but cannot be read as a file, whoever runs the test.
+        QVERIFY(QDir().mkdir(iniPath()));
+        break;
+    case FileState::None:
+        break;
+    }
+}
+
+CQELAppHooks tst_Startup::Hooks(FakeDialogs& fakes)
+{
+    CQELAppHooks hooks;
+    hooks.dialogs = fakes.Make();
+    hooks.wait = [](std::chrono::milliseconds) { QFAIL("no wait expected"); };
+    hooks.createFrame = [&fakes](AppSettings&) {
+        fakes.calls.append(QStringLiteral("frame"));
+        return std::make_unique<QWidget>();
+    };
+    hooks.screenSaverBus = [&fakes] {
+        fakes.calls.append(QStringLiteral("screen saver"));
+        return QDBusConnection(QString());
+    };
+    hooks.instanceFolder = runFolder;
+    return hooks;
+}
+
+void tst_Startup::startupConfiguration_data()
+{
+    QTest::addColumn<FileState>("file");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("languageConfirmed");
+    QTest::addColumn<bool>("wizardFinishes");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("exitSaveAllowed");
+
+    const QList<bool> none;
+    const QList<bool> yes {true};
+    const QList<bool> no {false};
+    QTest::newRow("loads") << FileState::Complete << none << false << false << QStringList {} << true << true;
+    QTest::newRow("missing key, No") << FileState::MissingKey << no << true << true << QStringList {"ask 149"} << false
+                                     << true;
+    QTest::newRow("missing key, Yes, wizard finishes")
+        << FileState::MissingKey << yes << false << true << QStringList {"ask 149", "wizard"} << true << true;
+    QTest::newRow("missing key, Yes, wizard cancelled")
+        << FileState::MissingKey << yes << true << false << QStringList {"ask 149", "wizard"} << false << true;
+    QTest::newRow("unreadable, No") << FileState::Unreadable << no << true << true << QStringList {"ask 149"} << false
+                                    << false;
+    QTest::newRow("unreadable, Yes, language cancelled")
+        << FileState::Unreadable << yes << false << true << QStringList {"ask 149", "language"} << false << false;
+    QTest::newRow("unreadable, Yes, language, wizard finishes")
+        << FileState::Unreadable << yes << true << true << QStringList {"ask 149", "language", "wizard"} << true
+        << false;
+    QTest::newRow("no file, language cancelled")
+        << FileState::None << none << false << true << QStringList {"language"} << false << true;
+    QTest::newRow("no file, language, wizard cancelled")
+        << FileState::None << none << true << false << QStringList {"language", "wizard"} << false << true;
+    QTest::newRow("no file, language, wizard finishes")
+        << FileState::None << none << true << true << QStringList {"language", "wizard"} << true << true;
+}
+
+void tst_Startup::startupConfiguration()
+{
+    QFETCH(FileState, file);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, languageConfirmed);
+    QFETCH(bool, wizardFinishes);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, result);
+    QFETCH(bool, exitSaveAllowed);
+
+    PrepareFile(file);
+    FakeDialogs fakes;
+    fakes.answers = answers;
+    fakes.languageConfirmed = languageConfirmed;
+    fakes.wizardFinishes = wizardFinishes;
+    AppSettings settings;
+    settings.BuildLanguageList();
+
+    QCOMPARE(StartupConfiguration(settings, fakes.Make()), result);
+    QCOMPARE(fakes.calls, calls);
+    QVERIFY(fakes.answers.isEmpty());
+    QCOMPARE(settings.exitSaveAllowed, exitSaveAllowed);
+    if (file == FileState::Complete)
+        QCOMPARE(settings.templateName, QStringLiteral("lanes.xml"));
+}
+
+void tst_Startup::connectDataSource_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("wizardFinishes");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("errors");
+
+    const QString couldNot = QStringLiteral("Could not connect to Kelvo Timer.");
+    QTest::newRow("demo file opens") << "demo" << QList<bool> {} << false << QStringList {} << true << true
+                                     << QStringList {};
+    QTest::newRow("timer opens") << "timer" << QList<bool> {} << false << QStringList {} << true << true
+                                 << QStringList {};
+    QTest::newRow("missing demo file, No")
+        << "missing demo" << QList<bool> {false} << true << QStringList {"ask 150"} << false << false
+        << QStringList {couldNot, "User selected not to run the configuration wizard. Exiting from the application."};
+    QTest::newRow("refused timer, Yes, wizard cancelled")
+        << "refused timer" << QList<bool> {true} << false << QStringList {"ask 150", "wizard"} << false << false
+        << QStringList {couldNot, "User cancelled the configuration wizard. Exiting from the application."};
+    QTest::newRow("missing demo file, Yes, wizard finishes")
+        << "missing demo" << QList<bool> {true} << true << QStringList {"ask 150", "wizard"} << true << false
+        << QStringList {couldNot};
+}
+
+void tst_Startup::connectDataSource()
+{
+    QFETCH(QString, kind);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, wizardFinishes);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, result);
+    QFETCH(bool, running);
+    QFETCH(QStringList, errors);
+
+    QVERIFY(Logger::Initialize());
+    QTcpServer server;
+    AppSettings settings;
+    settings.retries = 4;
+    settings.retryInterval = 6;
+    settings.readFailTimeout = 8;
+    if (kind.endsWith(u"demo")) {
+        settings.dataFromFile = true;
+        settings.source = kind == u"demo" ? demoPath() : missingDemoPath();
+    } else {
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        settings.source = QStringLiteral("127.0.0.1");
+        settings.port = server.serverPort();
+        // Nothing listens on the port once the server is closed.
+        if (kind == u"refused timer")
+            server.close();
+    }
+    FakeDialogs fakes;
+    fakes.answers = answers;
+    fakes.wizardFinishes = wizardFinishes;
+
+    QCOMPARE(ConnectDataSource(settings, fakes.Make()), result);
+    QCOMPARE(fakes.calls, calls);
+    SystemManager* manager = SystemManager::Instance();
+    QCOMPARE(settings.systemManager, manager);
+    QCOMPARE(manager->running.load(), running);
+    QCOMPARE(manager->communicator, settings.communicator.get());
+    QVERIFY(!manager->ownsCommunicator);
+    QCOMPARE(manager->maxRetries, 4);
+    QCOMPARE(manager->retryIntervalSeconds, 6);
+    QCOMPARE(manager->readFailTimeoutSeconds, 8);
+    if (settings.dataFromFile)
+        QVERIFY(dynamic_cast<FileCommunicator*>(settings.communicator.get()));
+    else
+        QVERIFY(dynamic_cast<TcpSocketCommunicator*>(settings.communicator.get()));
+
+    QStringList loggedErrors;
+    for (const LogLine& line : ReadLog(logPath())) {
+        if (line.level == u"ERROR" && !line.message.startsWith(u"Failed to start system"))
+            loggedErrors.append(line.message);
+    }
+    QCOMPARE(loggedErrors, errors);
+
+    if (manager->running)
+        manager->Stop(30, 30);
+    SystemManager::Terminate();
+}
+
+void tst_Startup::reconnectAfterTheThreadGaveUp()
+{
+    QVERIFY(Logger::Initialize());
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    AppSettings settings;
+    settings.source = QStringLiteral("127.0.0.1");
+    settings.port = server.serverPort();
+    settings.retries = 1;
+    settings.retryInterval = 1;
+
+    QVERIFY(ConnectDataSource(settings, FakeDialogs().Make()));
+    SystemManager* manager = settings.systemManager;
+    QVERIFY(manager->running);
+    // The timer drops the connection and goes away: the thread fails to re-open and gives up.
+    QTRY_VERIFY(server.hasPendingConnections() || server.waitForNewConnection(100));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    server.close();
+    peer->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 10000);
+
+    settings.dataFromFile = true;
+    settings.source = demoPath();
+    FakeDialogs fakes;
+    QVERIFY(ConnectDataSource(settings, fakes.Make()));
+    QVERIFY(fakes.calls.isEmpty());
+    QVERIFY(manager->running);
+    QVERIFY(dynamic_cast<FileCommunicator*>(manager->communicator));
+    QCOMPARE(manager->communicator, settings.communicator.get());
+
+    manager->Stop(30, 30);
+    SystemManager::Terminate();
+}
+
+void tst_Startup::startupSequence_data()
+{
+    QTest::addColumn<FileState>("file");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<bool>("languageConfirmed");
+    QTest::addColumn<bool>("wizardFinishes");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("started");
+
+    QTest::newRow("settings load, connection works") << FileState::Complete << true << QList<bool> {} << false << false
+                                                     << QStringList {"frame", "screen saver"} << true;
+    QTest::newRow("connection fails, No")
+        << FileState::Complete << false << QList<bool> {false} << false << false << QStringList {"ask 150"} << false;
+    QTest::newRow("connection fails, Yes, wizard finishes")
+        << FileState::Complete << false << QList<bool> {true} << false << true
+        << QStringList {"ask 150", "wizard", "reconnect", "frame", "screen saver"} << true;
+    QTest::newRow("connection fails, Yes, wizard cancelled")
+        << FileState::Complete << false << QList<bool> {true} << false << false << QStringList {"ask 150", "wizard"}
+        << false;
+    QTest::newRow("missing key, No") << FileState::MissingKey << true << QList<bool> {false} << false << false
+                                     << QStringList {"ask 149"} << false;
+    QTest::newRow("missing key, Yes, wizard finishes, connects")
+        << FileState::MissingKey << false << QList<bool> {true} << false << true
+        << QStringList {"ask 149", "wizard", "reconnect", "frame", "screen saver"} << true;
+    QTest::newRow("unreadable, Yes, language, wizard cancelled")
+        << FileState::Unreadable << true << QList<bool> {true} << true << false
+        << QStringList {"ask 149", "language", "wizard"} << false;
+    QTest::newRow("no file, language cancelled")
+        << FileState::None << true << QList<bool> {} << false << false << QStringList {"language"} << false;
+    QTest::newRow("no file, language, wizard finishes")
+        << FileState::None << true << QList<bool> {} << true << true
+        << QStringList {"language", "wizard", "reconnect", "frame", "screen saver"} << true;
+}
+
+void tst_Startup::startupSequence()
+{
+    QFETCH(FileState, file);
+    QFETCH(bool, connects);
+    QFETCH(QList<bool>, answers);
+    QFETCH(bool, languageConfirmed);
+    QFETCH(bool, wizardFinishes);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, started);
+
+    PrepareFile(file, connects);
+    FakeDialogs fakes;
+    fakes.answers = answers;
+    fakes.languageConfirmed = languageConfirmed;
+    fakes.wizardFinishes = wizardFinishes;
+    // A finished wizard leaves settings that reach the demo file and reconnects with them.
+    fakes.finish = [this, &fakes](AppSettings& settings) {
+        settings.dataFromFile = true;
+        settings.source = demoPath();
+        fakes.calls.append(QStringLiteral("reconnect"));
+        ConnectDataSource(settings, fakes.Make());
+    };
+
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QCOMPARE(app.InitInstance(), started);
+    QCOMPARE(fakes.calls, calls);
+    QVERIFY(fakes.answers.isEmpty());
+    if (started) {
+        QVERIFY(app.MainWindow());
+        QVERIFY(app.MainWindow()->isVisible());
+        QVERIFY(app.MainWindow()->windowState() & Qt::WindowMaximized);
+        QVERIFY(SystemManager::Instance()->running);
+    } else {
+        QCOMPARE(app.MainWindow(), nullptr);
+    }
+
+    QCOMPARE(app.ExitInstance(), 0);
+    QVERIFY(!AppSettingsExist());
+    QCOMPARE(app.MainWindow(), nullptr);
+}
+
+void tst_Startup::delayedStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("waits");
+
+    QTest::newRow("/delay") << QStringList {"/delay"} << true;
+    QTest::newRow("/DELAY") << QStringList {"/DELAY"} << true;
+    QTest::newRow("/Delay") << QStringList {"/Delay"} << true;
+    QTest::newRow("no argument") << QStringList {} << false;
+    QTest::newRow("/delay with more") << QStringList {"/delay", "x"} << false;
+    QTest::newRow("/delayx") << QStringList {"/delayx"} << false;
+    QTest::newRow("/delay and an empty argument") << QStringList {"/delay", ""} << false;
+    QTest::newRow("delay without slash") << QStringList {"delay"} << false;
+}
+
+void tst_Startup::delayedStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, waits);
+
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    QList<std::chrono::milliseconds> waited;
+    bool settingsBeforeWait = false;
+    hooks.wait = [&](std::chrono::milliseconds duration) {
+        waited.append(duration);
+        settingsBeforeWait = AppSettingsExist();
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")} + arguments, hooks);
+    QVERIFY(!app.InitInstance());
+    QCOMPARE(fakes.calls, QStringList {"language"});
+    QCOMPARE(waited.size(), waits ? 1 : 0);
+    if (waits)
+        QCOMPARE(waited.first(), std::chrono::milliseconds(30000));
+    QVERIFY(!settingsBeforeWait);
+    app.ExitInstance();
+}
+
+void tst_Startup::exitSavesColoursAndTimings()
+{
+    PrepareFile(FileState::Complete);
+    const QByteArray before = ReadBytes(iniPath());
+    FakeDialogs fakes;
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QVERIFY(app.InitInstance());
+    QCOMPARE(GradeColors[0], 0x102030);
+    GradeColors[3] = 0xABCDEF;
+    GetAppSettings()->retries = 21;
+    QCOMPARE(app.ExitInstance(), 0);
+
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
+    const QByteArray after = ReadBytes(iniPath());
+    for (const QByteArray& line :
+        {QByteArrayLiteral("TimeChartColor=0x8A2BE2\r\n"), QByteArrayLiteral("AverageChartColor=0xB6316C\r\n"),
+            QByteArrayLiteral("A=0x102030\r\n"), QByteArrayLiteral("B=0x5CACEE\r\n"),
+            QByteArrayLiteral("D=0xABCDEF\r\n"), QByteArrayLiteral("F=0xFF0000\r\n"),
+            QByteArrayLiteral("NumberOfConnectionRetries=21\r\n"), QByteArrayLiteral("RetryTimeInterval=7\r\n"),
+            QByteArrayLiteral("ReadFailTimeOut=9\r\n"), QByteArrayLiteral("selectedTemplate=lanes.xml\r\n")})
+        QVERIFY2(after.contains(line), line.constData());
+    QVERIFY(!SystemManager::Instance()->running);
+}
+
+void tst_Startup::firstStartWritesTheFileThenAsks()
+{
+    {
+        FakeDialogs fakes;
+        CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+        QVERIFY(!app.InitInstance());
+        QCOMPARE(fakes.calls, QStringList {"language"});
+        app.ExitInstance();
+    }
+    const QByteArray written = ReadBytes(iniPath());
+    QVERIFY(written.contains("[CommSettings]\r\nNumberOfConnectionRetries=100\r\n"));
+    QVERIFY(written.contains("TimeChartColor=0x8A2BE2\r\n"));
+
+    // The next start reads that file, misses the required keys and goes straight to the wizard.
+    FakeDialogs fakes;
+    fakes.answers = {true};
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QVERIFY(!app.InitInstance());
+    QCOMPARE(fakes.calls, (QStringList {"ask 149", "wizard"}));
+    app.ExitInstance();
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), written);
+}
+
+void tst_Startup::unreadableFileSurvivesTwoCycles()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString ini = folder.filePath(QStringLiteral("zavora.ini"));
+    const QByteArray settings = SettingsText(demoPath(), true);
+    QVERIFY(WriteBytes(ini, settings));
+    // Write-only: it cannot be read, yet an exit that saved regardless would replace it.
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0200) == 0);
+    // As root every file stays readable: the program then runs as an unprivileged user who owns
+    // the file, in a folder it may write.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        QVERIFY(::chown(QFile::encodeName(ini).constData(), 65534, 65534) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
+    }
+
+    for (int cycle = 1; cycle <= 2; ++cycle) {
+        QProcess program;
+        program.start(
+            QStringLiteral(STARTUP_HELPER), {folder.path(), root ? QStringLiteral("drop") : QStringLiteral("keep")});
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("ask 149\nexit 0\n"));
+    }
+
+    QVERIFY(::chmod(QFile::encodeName(ini).constData(), 0600) == 0);
+    QCOMPARE(ReadBytes(ini), settings);
+    QVERIFY(!QFileInfo::exists(ini + QStringLiteral(".bak")));
+}
+
+void tst_Startup::secondInstanceTouchesNothing()
+{
+    PrepareFile(FileState::Complete);
+    FakeDialogs firstFakes;
+    CQELApp first(QStringList {QStringLiteral("zavora")}, Hooks(firstFakes));
+    QVERIFY(first.InitInstance());
+    const QByteArray file = ReadBytes(iniPath());
+    const QByteArray log = ReadBytes(logPath());
+
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    hooks.wait = [&fakes](std::chrono::milliseconds) { fakes.calls.append(QStringLiteral("wait")); };
+    CQELApp second(QStringList {QStringLiteral("zavora"), QStringLiteral("/delay")}, hooks);
+    QVERIFY(!second.InitInstance());
+    QCOMPARE(second.ExitInstance(), 0);
+    QVERIFY(fakes.calls.isEmpty());
+    QCOMPARE(second.MainWindow(), nullptr);
+
+    // The running instance keeps its settings, its window and its thread.
+    QVERIFY(AppSettingsExist());
+    QVERIFY(first.MainWindow());
+    QVERIFY(SystemManager::Instance()->running);
+    QCOMPARE(ReadBytes(iniPath()), file);
+    QCOMPARE(ReadBytes(logPath()), log);
+    QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+    first.ExitInstance();
+}
+
+void tst_Startup::runEndsAfterAFailedStart()
+{
+    FakeDialogs fakes;
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(fakes.calls, QStringList {"language"});
+    QVERIFY(!AppSettingsExist());
+    // The exit step ran: a first start leaves a settings file behind.
+    QVERIFY(QFileInfo::exists(iniPath()));
+}
+
+void tst_Startup::closingTheLastWindowDoesNotQuit()
+{
+    PrepareFile(FileState::Complete);
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    bool quitByRequest = false;
+    hooks.createFrame = [&quitByRequest](AppSettings&) {
+        auto frame = std::make_unique<QWidget>();
+        // The only window closes (as a message box over a hidden frame would); the program must
+        // go on until it is asked to end.
+        QTimer::singleShot(0, frame.get(), [window = frame.get()] { window->close(); });
+        QTimer::singleShot(200, qApp, [&quitByRequest] {
+            quitByRequest = true;
+            QCoreApplication::quit();
+        });
+        return frame;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QCOMPARE(app.Run(), 0);
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+    QVERIFY(quitByRequest);
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+QTEST_MAIN(tst_Startup)
+#include "tst_Startup.moc"
