@@ -168,20 +168,13 @@ void CQELView::paintEvent(QPaintEvent* event)
 {
     if (!created)
         return;
-    // Everything is drawn into one off-screen image and copied to the window in one transfer.
-    const QRect area = event->rect();
-    const qreal ratio = devicePixelRatioF();
-    QImage surface((QSizeF(area.size()) * ratio).toSize(), QImage::Format_RGB32);
-    surface.setDevicePixelRatio(ratio);
-    surface.fill(palette().color(QPalette::Base));
-    {
-        QPainter dc(&surface);
-        dc.translate(-area.topLeft());
-        dc.setClipRect(area);
-        OnDraw(dc);
-    }
-    QPainter window(this);
-    window.drawImage(area.topLeft(), surface);
+    // Qt paints a widget into its window's backing store, an off-screen image that reaches the
+    // screen in one transfer once the paint is over: that is the off-screen surface, and a second
+    // full-screen image here would only double the memory.
+    QPainter dc(this);
+    dc.setClipRect(event->rect());
+    dc.fillRect(event->rect(), palette().color(QPalette::Base));
+    OnDraw(dc);
 }
 
 void CQELView::OnDraw(QPainter& dc)
