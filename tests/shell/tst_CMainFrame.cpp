@@ -95,6 +95,7 @@ private slots:
     void exitRemovesTheIcon();
     void configureGoesToTheView();
     void lostDisplayFallsBackToTheFirst();
+    void emptyWorkAreaFallsBackToThePrimaryScreen();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -326,6 +327,22 @@ void tst_CMainFrame::lostDisplayFallsBackToTheFirst()
     QVERIFY(frame.isVisible());
     QVERIFY(!frame.isMaximized());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(frame.frameGeometry(), screen);
+}
+
+void tst_CMainFrame::emptyWorkAreaFallsBackToThePrimaryScreen()
+{
+    // A display whose work area reads empty would give a 0 x 0 window at the origin.
+    settings->displays = {MakeDisplay({0, 0, 0, 0}, true)};
+    CMainFrame frame(*settings, std::make_unique<FakeTray>(true));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(frame.geometry(), QRect(0, 0, screen.width() - screen.width() / 4, screen.height() - screen.height() / 4));
+    frame.show();
+    frame.MoveToSelectedDisplay();
+    QCOMPARE(frame.currentDisplay, 1);
+    QTRY_VERIFY(frame.isMaximized());
+    frame.showNormal();
+    QTRY_VERIFY(!frame.isMaximized());
     QCOMPARE(frame.frameGeometry(), screen);
 }
 
