@@ -12,6 +12,7 @@
 #include "TextHelpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -30,18 +31,29 @@ QColor Rgb(ColorRef colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
-// Starts the simulator on `port` (0: any) and returns the port it listens on, or 0.
-int StartSimulator(QProcess& process, int port)
+// One line of the supervisor's output, or an empty text after a time-out.
+QByteArray ReadAnswer(QProcess& process)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!process.canReadLine() && waited.elapsed() < 10000)
+        process.waitForReadyRead(100);
+    return process.readLine().trimmed();
+}
+
+// The simulator runs under a supervisor started before any thread of the program exists: a
+// process started later would have to fork a multi-threaded process.
+int StartSupervisor(QProcess& process)
 {
     process.setProgram(QStringLiteral("python3"));
-    process.setArguments({QStringLiteral(TIMER_SIM), QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"),
-        QStringLiteral("--port"), QString::number(port), QStringLiteral("--pace"), QStringLiteral("0.05"),
+    process.setArguments({QStringLiteral(SIM_SUPERVISOR), QStringLiteral(TIMER_SIM),
+        QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--pace"), QStringLiteral("0.05"),
         QStringLiteral("--duration"), QStringLiteral("120")});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
-    if (!process.waitForStarted(5000) || !process.waitForReadyRead(10000))
+    if (!process.waitForStarted(5000))
         return 0;
-    return process.readLine().trimmed().toInt();
+    return ReadAnswer(process).toInt();
 }
 
 void WriteSettings(const QString& path, int port)
@@ -83,7 +95,7 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
         folder.filePath(QStringLiteral("templates/two-lanes.xml"))));
 
     QProcess simulator;
-    const int port = StartSimulator(simulator, 0);
+    const int port = StartSupervisor(simulator);
     QVERIFY(port > 0);
     const QString iniPath = ProgramPaths::IniPath();
     WriteSettings(iniPath, port);
@@ -144,12 +156,12 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
         if (shown.isEmpty() || shown.last() != text)
             shown << text;
     });
-    simulator.kill();
-    simulator.waitForFinished();
+    simulator.write("stop\n");
+    QCOMPARE(ReadAnswer(simulator), QByteArray("stopped"));
     const QString connecting = LoadText(175);
     QTRY_VERIFY_WITH_TIMEOUT(shown.contains(connecting), 15000);
-    QProcess revived;
-    QCOMPARE(StartSimulator(revived, port), port);
+    simulator.write("start\n");
+    QCOMPARE(ReadAnswer(simulator).toInt(), port);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().isEmpty(), 15000);
     QVERIFY(!view->StatusDialog());
 
@@ -175,8 +187,8 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
     QVERIFY2(text.contains("TimeChartColor=0x8A2BE2"), text.constData());
     QVERIFY(text.contains("RetryTimeInterval=5"));
     QVERIFY(QFile::exists(iniPath + QStringLiteral(".bak")));
-    revived.kill();
-    revived.waitForFinished();
+    simulator.closeWriteChannel();
+    QVERIFY(simulator.waitForFinished(10000));
 }
 
 QTEST_MAIN(tst_EndToEnd)
