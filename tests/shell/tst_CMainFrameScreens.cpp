@@ -1,9 +1,13 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
+#include "CQELView.h"
+#include "MainFrameFactory.h"
 #include "ConfigManager.h"
 #include "ProgramPaths.h"
 #include "TrayPort.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -32,6 +36,7 @@ private slots:
     void placedOnTheChosenScreen_data();
     void placedOnTheChosenScreen();
     void menuMovesTheFrame();
+    void wizardChangingTheDisplayMovesTheFrame();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -105,6 +110,38 @@ void tst_CMainFrameScreens::menuMovesTheFrame()
     QTRY_COMPARE(frame.windowHandle()->screen(), QGuiApplication::primaryScreen());
     QVERIFY(!(frame.windowFlags() & Qt::WindowStaysOnTopHint));
     QTRY_COMPARE(frame.frameGeometry(), QGuiApplication::primaryScreen()->availableGeometry());
+}
+
+void tst_CMainFrameScreens::wizardChangingTheDisplayMovesTheFrame()
+{
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("templates")));
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
+        folder->filePath(QStringLiteral("templates/two-lanes.xml"))));
+    settings->templateName = QStringLiteral("two-lanes.xml");
+    settings->driveThrus = 2;
+    std::unique_ptr<QWidget> window = CreateMainFrame(*settings);
+    auto* frame = qobject_cast<CMainFrame*>(window.get());
+    QVERIFY(frame);
+    auto* view = qobject_cast<CQELView*>(frame->centralWidget());
+    QVERIFY(view);
+    frame->showMaximized();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QScreen* first = QGuiApplication::screens().at(0);
+    QScreen* second = QGuiApplication::screens().at(1);
+
+    // A wizard run that keeps the display leaves the frame where it is.
+    view->runWizard = [](AppSettings&, bool) { return true; };
+    view->OnConfigure();
+    QCOMPARE(frame->windowHandle()->screen(), first);
+
+    view->runWizard = [](AppSettings& wizardSettings, bool) {
+        wizardSettings.selectedDisplay = 2;
+        return true;
+    };
+    view->OnConfigure();
+    QCOMPARE(frame->currentDisplay, 2);
+    QTRY_COMPARE(frame->windowHandle()->screen(), second);
+    QTRY_COMPARE(frame->frameGeometry(), second->availableGeometry());
 }
 
 QTEST_MAIN(tst_CMainFrameScreens)
