@@ -1,10 +1,21 @@
 #include "MainFrameFactory.h"
 
-#include <QWidget>
+#include "AppSettings.h"
+#include "CMainFrame.h"
+#include "CQELView.h"
 
-// The frame and its view are not part of the program yet: without a window the start-up ends
-// after the connection, as it would when the window could not be created.
-std::unique_ptr<QWidget> CreateMainFrame(AppSettings&)
+std::unique_ptr<QWidget> CreateMainFrame(AppSettings& settings)
 {
-    return nullptr;
+    auto frame = std::make_unique<CMainFrame>(settings);
+    // The view loads its template and registers for the acquisition's messages as it is made.
+    auto* view = new CQELView(settings, frame.get());
+    frame->setCentralWidget(view);
+    view->setFocus();
+    view->frame = frame.get();
+    QObject::connect(frame.get(), &CMainFrame::configureRequested, view, &CQELView::OnConfigure);
+    settings.languageSelected = [window = frame.get(), view] {
+        view->RefreshHeaderTitle();
+        window->BuildTrayMenu();
+    };
+    return frame;
 }

@@ -1,0 +1,170 @@
+#include "StatusSequencer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned textReadFailed = 170;
+constexpr unsigned textEstablished = 171;
+constexpr unsigned textProblem = 172;
+constexpr unsigned textGaveUp = 173;
+constexpr unsigned textCountdown = 174;
+constexpr unsigned textConnecting = 175;
+
+constexpr quint32 dataResumed = 0xFFFFFFFFu;
+
+} // namespace
+
+QtStatusClock::QtStatusClock(double scale)
+    : scale(scale)
+    , timer(std::make_unique<QTimer>())
+{
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, [this] {
+        auto done = std::move(pending);
+        pending = nullptr;
+        if (done)
+            done();
+    });
+}
+
+QtStatusClock::~QtStatusClock() = default;
+
+void QtStatusClock::Start(int milliseconds, std::function<void()> done)
+{
+    pending = std::move(done);
+    timer->start(std::max(0, int(milliseconds * scale)));
+}
+
+void QtStatusClock::Cancel()
+{
+    timer->stop();
+    pending = nullptr;
+}
+
+StatusSequencer::StatusSequencer(StatusPopup& popup, StatusClock& clock, std::function<QString(unsigned)> texts)
+    : popup(popup)
+    , clock(clock)
+    , texts(std::move(texts))
+{
+}
+
+QString StatusSequencer::FillNumber(const QString& text, long long value)
+{
+    const qsizetype at = text.indexOf(QLatin1String("%d"));
+    if (at < 0)
+        return text;
+    return text.left(at) + QStringLiteral("%1").arg(value) + text.mid(at + 2);
+}
+
+void StatusSequencer::Post(quint32 wParam, qint32 lParam, ConnectionStatusKind kind, int retryInterval, int retries)
+{
+    waiting.push_back({wParam, lParam, kind, retryInterval, retries < 1 ? defaultRetries : retries});
+    if (!busy)
+        Run();
+}
+
+void StatusSequencer::Reset()
+{
+    clock.Cancel();
+    waiting.clear();
+    steps.clear();
+    busy = false;
+}
+
+void StatusSequencer::AddPause(int milliseconds)
+{
+    steps.push_back([this, milliseconds] {
+        clock.Start(milliseconds, [this] { Run(); });
+        return true;
+    });
+}
+
+void StatusSequencer::AddCountdown(int from)
+{
+    for (int k = from; k >= 1; --k) {
+        steps.push_back([this, k] {
+            popup.SetText(FillNumber(texts(textCountdown), k));
+            return false;
+        });
+        AddPause(countdownStepMs);
+    }
+    steps.push_back([this] {
+        popup.SetText(texts(textConnecting));
+        return false;
+    });
+}
+
+void StatusSequencer::Plan(const Status& status)
+{
+    const auto openWith = [this](unsigned id) {
+        steps.push_back([this, id] {
+            popup.Open(texts(id));
+            return false;
+        });
+    };
+
+    // A read that fails while a problem is already shown is still a problem: only a real re-open
+    // announces the connection as established.
+    if (status.lParam == 0 || status.kind == ConnectionStatusKind::ReadFailed) {
+        openWith(textReadFailed);
+        return;
+    }
+    if (status.wParam == dataResumed) {
+        steps.push_back([this] {
+            popup.Close();
+            return false;
+        });
+        return;
+    }
+    if (status.wParam == 0) {
+        steps.push_back([this] {
+            popup.SetText(texts(textEstablished));
+            return false;
+        });
+        AddPause(reconnectedPauseMs);
+        steps.push_back([this] {
+            popup.Close();
+            return false;
+        });
+        return;
+    }
+    if (status.wParam > quint32(status.retries)) {
+        const quint32 tries = status.wParam;
+        steps.push_back([this, tries] {
+            popup.Close();
+            popup.Alert(FillNumber(texts(textGaveUp), tries), [this] { Run(); });
+            return true;
+        });
+        return;
+    }
+    if (status.wParam == 1) {
+        openWith(textProblem);
+        AddPause(firstFailurePauseMs);
+        AddCountdown(status.retryInterval - 3);
+        return;
+    }
+    AddCountdown(status.retryInterval);
+}
+
+void StatusSequencer::Run()
+{
+    busy = true;
+    for (;;) {
+        while (!steps.empty()) {
+            Step step = std::move(steps.front());
+            steps.pop_front();
+            if (step())
+                return;
+        }
+        if (waiting.empty())
+            break;
+        const Status next = waiting.front();
+        waiting.pop_front();
+        Plan(next);
+    }
+    busy = false;
+}

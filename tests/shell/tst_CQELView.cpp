@@ -1,0 +1,324 @@
+#include "AppSettings.h"
+#include "CAlertMessageDlg.h"
+#include "CQELView.h"
+#include "ConfigManager.h"
+#include "DataManager.h"
+#include "MessageRelay.h"
+#include "ProgramPaths.h"
+#include "QELMessageBox.h"
+#include "SystemManager.h"
+#include "TextHelpers.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString packetText = QStringLiteral("\x1f"
+                                          "1,%1,11:00 AM,2:00 PM\r\n"
+                                          "\x1f"
+                                          "3,Side1,Total,8,3,123,2\r\n"
+                                          "\x1f"
+                                          "2,Side1,Total,185,170,150,1,37,210,2,45,270,3,17,360,4,1,900,5,0\r\n"
+                                          "\x1f"
+                                          "4,Side1,Total,176,154\r\n"
+                                          "\x1f"
+                                          "9\r\n");
+
+struct WizardCall {
+    int calls = 0;
+    bool lastCentre = false;
+};
+
+} // namespace
+
+class tst_CQELView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void driveThruColumns_data();
+    void driveThruColumns();
+    void dataMessages();
+    void postsFromAnotherThread();
+    void logoClickOpensTheWizard_data();
+    void logoClickOpensTheWizard();
+    void keysAndConfigure();
+    void reloadOnlyAfterFinish();
+    void missingTemplateIsReportedPerReload();
+    void registration();
+    void retriesUsedUp();
+
+private:
+    std::unique_ptr<CQELView> MakeView();
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<AppSettings> settings;
+};
+
+void tst_CQELView::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("templates")));
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
+        folder->filePath(QStringLiteral("templates/two-lanes.xml"))));
+    ConfigManager::Instance()->Unload();
+    ConfigManager::Instance()->Load(true);
+    settings = std::make_unique<AppSettings>();
+    settings->templateName = QStringLiteral("two-lanes.xml");
+    settings->driveThrus = 2;
+    settings->events = 2;
+    settings->maximumCars = 8;
+    settings->maxChartLabels = 5;
+    DataManager::Initialize();
+}
+
+void tst_CQELView::cleanup()
+{
+    DataManager::Terminate();
+    settings.reset();
+    ConfigManager::Instance()->Unload();
+    folder.reset();
+}
+
+std::unique_ptr<CQELView> tst_CQELView::MakeView()
+{
+    auto view = std::make_unique<CQELView>(*settings);
+    view->resize(1000, 800);
+    view->show();
+    if (!QTest::qWaitForWindowExposed(view.get()))
+        return nullptr;
+    return view;
+}
+
+void tst_CQELView::driveThruColumns_data()
+{
+    QTest::addColumn<bool>("showDT");
+    QTest::addColumn<int>("driveThrus");
+    QTest::addColumn<bool>("sideAOnLeft");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("right");
+
+    QTest::newRow("one lane, side A left") << true << 1 << true << true << false;
+    QTest::newRow("one lane, side A right") << true << 1 << false << false << true;
+    QTest::newRow("two lanes") << true << 2 << true << true << true;
+    QTest::newRow("two lanes, side A right") << true << 2 << false << true << true;
+    QTest::newRow("columns off") << false << 2 << true << false << false;
+    QTest::newRow("no lane") << true << 0 << true << false << false;
+}
+
+void tst_CQELView::driveThruColumns()
+{
+    QFETCH(bool, showDT);
+    QFETCH(int, driveThrus);
+    QFETCH(bool, sideAOnLeft);
+    QFETCH(bool, left);
+    QFETCH(bool, right);
+
+    settings->showDT = showDT;
+    settings->driveThrus = driveThrus;
+    settings->sideAOnLeft = sideAOnLeft;
+    auto view = MakeView();
+    QVERIFY(view);
+    QCOMPARE(view->client, (PixRect {0, 0, 1000, 800}));
+    QVERIFY(view->layout.header);
+    QVERIFY(view->layout.showHeader);
+    QCOMPARE(view->layout.showLeftColumn && view->layout.leftColumn != nullptr, left);
+    QCOMPARE(view->layout.showRightColumn && view->layout.rightColumn != nullptr, right);
+    // Without a column on the left the grid reaches the left edge.
+    QCOMPARE(view->layout.gridArea.left == 0, !left);
+    QCOMPARE(view->layout.gridArea.right == 1000, !right);
+}
+
+void tst_CQELView::dataMessages()
+{
+    auto view = MakeView();
+    QCOMPARE(view->layout.header->status->GetText(), QString());
+
+    // No packet yet: nothing changes.
+    view->OnDataUpdated();
+    QCOMPARE(view->layout.header->status->GetText(), QString());
+
+    QVERIFY(DataManager::PutDataPacket(packetText.arg(QStringLiteral("First"))));
+    settings->wizardRunning = true;
+    view->OnDataUpdated();
+    QCOMPARE(view->layout.header->status->GetText(), QString());
+
+    settings->wizardRunning = false;
+    view->OnDataUpdated();
+    QVERIFY(view->layout.header->status->GetText().startsWith(QStringLiteral("First")));
+    auto* time = dynamic_cast<FieldBox*>(view->layout.grid->strips.at(0).at(0).get());
+    QVERIFY(time);
+    QCOMPARE(time->GetText(), QStringLiteral("185"));
+}
+
+void tst_CQELView::postsFromAnotherThread()
+{
+    auto view = MakeView();
+    const WindowHandle handle = view->Handle();
+    QVERIFY(handle != 0);
+    std::atomic<bool> stop {false};
+    std::thread poster([&] {
+        for (int i = 0; !stop; ++i) {
+            DataManager::PutDataPacket(packetText.arg(QStringLiteral("Packet %1").arg(i)));
+            MessageRelay::PostMessage(handle, WM_DATA_UPDATED, 0, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QTRY_VERIFY(view->layout.header->status->GetText().startsWith(QStringLiteral("Packet ")));
+    const QString seen = view->layout.header->status->GetText();
+    QTRY_VERIFY(view->layout.header->status->GetText() != seen);
+    // The view goes while the thread still posts to it: its messages are dropped.
+    view.reset();
+    QTest::qWait(20);
+    stop = true;
+    poster.join();
+}
+
+void tst_CQELView::logoClickOpensTheWizard_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::addColumn<bool>("opens");
+    // Offsets from the logo's right and bottom edges, which belong to it.
+    QTest::newRow("bottom-right corner") << 0 << 0 << true;
+    QTest::newRow("inside") << -5 << -5 << true;
+    QTest::newRow("right of it") << 1 << -2 << false;
+    QTest::newRow("below it") << -2 << 1 << false;
+}
+
+void tst_CQELView::logoClickOpensTheWizard()
+{
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    QFETCH(bool, opens);
+
+    auto view = MakeView();
+    WizardCall call;
+    view->runWizard = [&call](AppSettings&, bool centre) {
+        ++call.calls;
+        call.lastCentre = centre;
+        return false;
+    };
+    const PixRect logo = view->layout.header->logoRect;
+    QVERIFY(logo.right > logo.left && logo.bottom > logo.top);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(logo.right + dx, logo.bottom + dy));
+    QCOMPARE(call.calls, opens ? 1 : 0);
+    if (opens)
+        QCOMPARE(call.lastCentre, false);
+}
+
+void tst_CQELView::keysAndConfigure()
+{
+    auto view = MakeView();
+    WizardCall call;
+    view->runWizard = [&call](AppSettings&, bool centre) {
+        ++call.calls;
+        call.lastCentre = centre;
+        return false;
+    };
+    QTest::keyClick(view.get(), Qt::Key_F5);
+    QCOMPARE(call.calls, 0);
+    QTest::keyClick(view.get(), Qt::Key_F6);
+    QCOMPARE(call.calls, 1);
+    QCOMPARE(call.lastCentre, true);
+    call.lastCentre = false;
+    view->OnConfigure();
+    QCOMPARE(call.calls, 2);
+    QCOMPARE(call.lastCentre, true);
+}
+
+void tst_CQELView::reloadOnlyAfterFinish()
+{
+    auto view = MakeView();
+    QVERIFY(view->layout.rightColumn);
+    // The wizard changes the settings; only a finished wizard makes the view take them.
+    view->runWizard = [](AppSettings& wizardSettings, bool) {
+        wizardSettings.driveThrus = 1;
+        return false;
+    };
+    view->OnConfigure();
+    QVERIFY(view->layout.rightColumn);
+    view->runWizard = [](AppSettings&, bool) { return true; };
+    view->OnConfigure();
+    QVERIFY(!view->layout.rightColumn);
+    QVERIFY(view->layout.leftColumn);
+}
+
+void tst_CQELView::missingTemplateIsReportedPerReload()
+{
+    settings->templateName = QStringLiteral("missing.xml");
+    QStringList reported;
+    // Answers each modal box as it appears, noting its text.
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&reported] {
+        if (auto* box = qobject_cast<QELMessageBox*>(QApplication::activeModalWidget())) {
+            reported << box->text;
+            box->accept();
+        }
+    });
+    closer.start(10);
+    auto view = MakeView();
+    QCOMPARE(reported, QStringList {LoadText(151)});
+    QCOMPARE(LoadText(151), QStringLiteral("Could not load template."));
+    QVERIFY(view->layout.header);
+    QVERIFY(view->layout.leftColumn && view->layout.rightColumn);
+    QVERIFY(!view->layout.grid);
+
+    view->runWizard = [](AppSettings&, bool) { return true; };
+    view->OnConfigure();
+    QCOMPARE(reported.size(), 2);
+}
+
+void tst_CQELView::registration()
+{
+    // Without a manager the view still comes up.
+    settings->systemManager = nullptr;
+    auto unregistered = MakeView();
+    QVERIFY(unregistered->Handle() != 0);
+    unregistered.reset();
+
+    SystemManager* manager = SystemManager::Instance();
+    QVERIFY(manager);
+    settings->systemManager = manager;
+    auto view = MakeView();
+    QCOMPARE(manager->dataWindow.load(), view->Handle());
+    QCOMPARE(manager->statusWindow.load(), view->Handle());
+    QCOMPARE(manager->dataMessage.load(), quint32(0x8002));
+    QCOMPARE(manager->statusMessage.load(), quint32(0x8003));
+    view.reset();
+    QCOMPARE(manager->dataWindow.load(), WindowHandle(0));
+    QCOMPARE(manager->statusWindow.load(), WindowHandle(0));
+    settings->systemManager = nullptr;
+    SystemManager::Terminate();
+}
+
+void tst_CQELView::retriesUsedUp()
+{
+    settings->retries = 100;
+    auto view = MakeView();
+    QStringList alerts;
+    view->showAlert = [&alerts](const QString& text) { alerts << text; };
+    view->OnConnectionStatus(0, 0, ConnectionStatusKind::ReadFailed);
+    QVERIFY(view->StatusDialog());
+    QCOMPARE(view->StatusDialog()->DisplayedText(), LoadText(170));
+    view->OnConnectionStatus(101, 1, ConnectionStatusKind::ReopenFailed);
+    QVERIFY(!view->StatusDialog());
+    QCOMPARE(
+        alerts, QStringList {"Failed to reconnect after 101 tries. Please check the availability of your connection."});
+}
+
+QTEST_MAIN(tst_CQELView)
+#include "tst_CQELView.moc"
