@@ -79,10 +79,7 @@ void CQELView::ReloadLayout()
     reloading = true;
     if (!LoadTemplate(
             settings.driveThrus, layout, settings.GetTemplateName(), false, settings.events, settings.maxChartLabels)) {
-        QELMessageBox::Texts texts;
-        if (const QString title = LoadText(textApplication); !title.isEmpty())
-            texts.caption = title;
-        QELMessageBox box(this, texts);
+        QELMessageBox box(this, QELMessageBox::TextsFrom(CurrentResourceModule()));
         box.Setup(LoadText(textTemplateFailed), QELMessageBox::typeWarning, true, settings.displays);
         box.exec();
     }

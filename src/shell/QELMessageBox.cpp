@@ -1,5 +1,7 @@
 #include "QELMessageBox.h"
 
+#include "ResourceModule.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,6 +10,8 @@
 #include <QStyle>
 
 namespace {
+
+constexpr int dialogId = 138;
 
 // Dialog units of the box's own font: a quarter of the average character width across and an
 // eighth of the character height down.
@@ -60,6 +64,20 @@ QELMessageBox::QELMessageBox(QWidget* parent, const Texts& texts)
     connect(noButton, &QPushButton::clicked, this, &QELMessageBox::OnNo);
 
     OnInitDialog();
+}
+
+QELMessageBox::Texts QELMessageBox::TextsFrom(const ResourceModule& module)
+{
+    Texts texts;
+    const auto take = [](QString& text, const QString& found) {
+        if (!found.isEmpty())
+            text = found;
+    };
+    take(texts.caption, module.DialogCaption(dialogId));
+    take(texts.yes, module.DialogText(dialogId, resultYes));
+    take(texts.ok, module.DialogText(dialogId, resultOk));
+    take(texts.no, module.DialogText(dialogId, resultNo));
+    return texts;
 }
 
 void QELMessageBox::Setup(const QString& message, int boxType, bool centreBox, const QList<devices>& displays)

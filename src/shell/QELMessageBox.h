@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class ResourceModule;
 
 // The texts of the box in the current language; the caption is the application's title.
 struct QELMessageBoxTexts {
@@ -38,6 +39,10 @@ public:
     using Texts = QELMessageBoxTexts;
 
     explicit QELMessageBox(QWidget* parent = nullptr, const Texts& texts = Texts());
+
+    // The caption and button texts of the box's dialog in `module`; a text the module lacks keeps
+    // its default.
+    static Texts TextsFrom(const ResourceModule& module);
 
     // Stores the text, the type and `centre`; copies the work area of the first device of
     // `displays` when there is one and it is attached (otherwise displayRect stays as it is).

@@ -3,9 +3,11 @@
 #include "CQELView.h"
 #include "ConfigManager.h"
 #include "DataManager.h"
+#include "DisplayValues.h"
 #include "MessageRelay.h"
 #include "ProgramPaths.h"
 #include "QELMessageBox.h"
+#include "ResourceModule.h"
 #include "SystemManager.h"
 #include "TextHelpers.h"
 
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +59,8 @@ private slots:
     void keysAndConfigure();
     void reloadOnlyAfterFinish();
     void missingTemplateIsReportedPerReload();
+    void templateMessageInTheLanguage_data();
+    void templateMessageInTheLanguage();
     void registration();
     void retriesUsedUp();
 
@@ -280,6 +285,43 @@ void tst_CQELView::missingTemplateIsReportedPerReload()
     view->runWizard = [](AppSettings&, bool) { return true; };
     view->OnConfigure();
     QCOMPARE(reported.size(), 2);
+}
+
+void tst_CQELView::templateMessageInTheLanguage_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QStringList>("texts");
+    // Caption, then the Yes, OK and No buttons of the box's dialog in the language in use.
+    QTest::newRow("English") << QString() << QStringList {"Zavora", "Yes", "OK", "No"};
+    QTest::newRow("French") << QStringLiteral(ZAVORA_FRENCH_PACK) << QStringList {"Zavora", "Oui", "OK", "Non"};
+    QTest::newRow("Spanish") << QStringLiteral(ZAVORA_SPANISH_PACK)
+                             << QStringList {"Zavora", QStringLiteral("S\u00ed"), "Aceptar", "No"};
+}
+
+void tst_CQELView::templateMessageInTheLanguage()
+{
+    QFETCH(QString, pack);
+    QFETCH(QStringList, texts);
+    std::unique_ptr<ResourceModule> module;
+    if (!pack.isEmpty()) {
+        module = ResourceModule::LoadPack(pack);
+        QVERIFY(module);
+        LanguageModule = module.get();
+    }
+    settings->templateName = QStringLiteral("missing.xml");
+    QStringList shown;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&shown] {
+        if (auto* box = qobject_cast<QELMessageBox*>(QApplication::activeModalWidget())) {
+            shown = QStringList {
+                box->windowTitle(), box->yesButton->text(), box->okButton->text(), box->noButton->text()};
+            box->accept();
+        }
+    });
+    closer.start(10);
+    auto view = MakeView();
+    LanguageModule = nullptr;
+    QCOMPARE(shown, texts);
 }
 
 void tst_CQELView::registration()
