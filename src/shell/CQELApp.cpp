@@ -8,6 +8,7 @@
 #include "TextHelpers.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QWidget>
 
 #include <thread>
@@ -36,6 +37,8 @@ int CQELApp::Run()
     // Message boxes shown while the frame is hidden in the tray, or before it exists, must not
     // end the program when they close.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The application's icon, which message boxes of no particular kind show, is the program's.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/zavora/icons/zavora.png")));
     if (!InitInstance())
         return ExitInstance();
     QApplication::exec();

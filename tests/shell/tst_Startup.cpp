@@ -99,6 +99,7 @@ private slots:
     void questionsUseTheProgramsOwnBox_data();
     void questionsUseTheProgramsOwnBox();
     void runEndsAfterAFailedStart();
+    void programIconIsTheApplicationIcon();
     void closingTheLastWindowDoesNotQuit();
 
 private:
@@ -640,6 +641,18 @@ void tst_Startup::runEndsAfterAFailedStart()
     QVERIFY(!AppSettingsExist());
     // The exit step ran: a first start leaves a settings file behind.
     QVERIFY(QFileInfo::exists(iniPath()));
+}
+
+void tst_Startup::programIconIsTheApplicationIcon()
+{
+    // Message boxes of no particular kind show the application's icon, which is the program's.
+    QApplication::setWindowIcon(QIcon());
+    FakeDialogs fakes;
+    CQELApp app(QStringList {QStringLiteral("zavora")}, Hooks(fakes));
+    QCOMPARE(app.Run(), 0);
+    const QImage programIcon = QIcon(QStringLiteral(":/zavora/icons/zavora.png")).pixmap(32).toImage();
+    QVERIFY(!programIcon.isNull());
+    QCOMPARE(QApplication::windowIcon().pixmap(32).toImage(), programIcon);
 }
 
 void tst_Startup::closingTheLastWindowDoesNotQuit()
