@@ -34,7 +34,7 @@ QRect ToQRect(const DeviceRect& area)
 
 } // namespace
 
-CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort)
+CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort, const ViewFactory& createView)
     : QMainWindow(nullptr)
     , settings(settings)
     , tray(trayPort ? std::move(trayPort) : std::make_unique<QtTrayPort>())
@@ -54,6 +54,9 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
             setGeometry(placement.geometry);
         }
     }
+
+    if (createView)
+        setCentralWidget(createView(*this));
 
     currentDisplay = settings.selectedDisplay;
     tray->clicked = [this](TrayPort::Click click) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class AppSettings;
@@ -30,8 +31,13 @@ public:
     static constexpr int firstLanguageCommand = 32796;
     static constexpr int lastLanguageCommand = 32816;
 
-    // `settings` must outlive the frame. Without `tray` the real notification icon is used.
-    explicit CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> tray = nullptr);
+    // Makes the widget the frame holds in its middle (the display view).
+    using ViewFactory = std::function<QWidget*(CMainFrame&)>;
+
+    // `settings` must outlive the frame. Without `tray` the real notification icon is used. The
+    // view is made before the tray icon and menu.
+    explicit CMainFrame(
+        AppSettings& settings, std::unique_ptr<TrayPort> tray = nullptr, const ViewFactory& createView = {});
     ~CMainFrame() override;
 
     // (Re)builds the tray menu in the current language; the old menu goes once its signals are done.

@@ -6,10 +6,12 @@
 
 std::unique_ptr<QWidget> CreateMainFrame(AppSettings& settings)
 {
-    auto frame = std::make_unique<CMainFrame>(settings);
     // The view loads its template and registers for the acquisition's messages as it is made.
-    auto* view = new CQELView(settings, frame.get());
-    frame->setCentralWidget(view);
+    CQELView* view = nullptr;
+    auto frame = std::make_unique<CMainFrame>(settings, nullptr, [&settings, &view](CMainFrame& window) {
+        view = new CQELView(settings, &window);
+        return view;
+    });
     view->setFocus();
     view->frame = frame.get();
     QObject::connect(frame.get(), &CMainFrame::configureRequested, view, &CQELView::OnConfigure);

@@ -1,9 +1,11 @@
 #include "AppSettings.h"
 #include "CAlertMessageDlg.h"
+#include "CMainFrame.h"
 #include "CQELView.h"
 #include "ConfigManager.h"
 #include "DataManager.h"
 #include "DisplayValues.h"
+#include "MainFrameFactory.h"
 #include "MessageRelay.h"
 #include "ProgramPaths.h"
 #include "QELMessageBox.h"
@@ -61,6 +63,7 @@ private slots:
     void missingTemplateIsReportedPerReload();
     void templateMessageInTheLanguage_data();
     void templateMessageInTheLanguage();
+    void viewIsMadeBeforeTheTrayMenu();
     void registration();
     void retriesUsedUp();
 
@@ -322,6 +325,33 @@ void tst_CQELView::templateMessageInTheLanguage()
     auto view = MakeView();
     LanguageModule = nullptr;
     QCOMPARE(shown, texts);
+}
+
+void tst_CQELView::viewIsMadeBeforeTheTrayMenu()
+{
+    // The frame makes its view first, then its tray icon and menu: a template that cannot be
+    // loaded is reported while the frame has no tray menu yet.
+    settings->templateName = QStringLiteral("missing.xml");
+    int boxes = 0;
+    bool trayMenuBuilt = true;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&boxes, &trayMenuBuilt] {
+        if (auto* box = qobject_cast<QELMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            auto* frame = box->parentWidget() ? qobject_cast<CMainFrame*>(box->parentWidget()->window()) : nullptr;
+            trayMenuBuilt = !frame || frame->TrayMenu() != nullptr;
+            box->accept();
+        }
+    });
+    closer.start(10);
+    std::unique_ptr<QWidget> window = CreateMainFrame(*settings);
+    closer.stop();
+    QCOMPARE(boxes, 1);
+    QVERIFY(!trayMenuBuilt);
+    auto* frame = qobject_cast<CMainFrame*>(window.get());
+    QVERIFY(frame);
+    QVERIFY(frame->TrayMenu());
+    QVERIFY(qobject_cast<CQELView*>(frame->centralWidget()));
 }
 
 void tst_CQELView::registration()
