@@ -175,10 +175,11 @@ void tst_Logger::rotationAtTheLimit()
 void tst_Logger::rotationReplacesExistingBackup()
 {
     QVERIFY(Logger::Initialize());
-    // Occupy the backup names of this second and the next two, so the rotation below hits one.
+    // Occupy the backup names of this second and the next few (a loaded machine may be slow to
+    // get to the rotation), so the rotation below hits one.
     QStringList targets;
     const std::time_t now = std::time(nullptr);
-    for (int s = 0; s < 3; ++s) {
+    for (int s = 0; s < 10; ++s) {
         const std::time_t at = now + s;
         std::tm local {};
         QVERIFY(localtime_r(&at, &local));
