@@ -337,8 +337,10 @@ void tst_TcpAcquisition::lostConnectionIsReopened_data()
     QTest::newRow("closed between packets") << QStringList {"--close-after", "1"} << 30 << closed;
     // The half packet must not be joined to the next connection's first packet.
     QTest::newRow("closed in the middle of a packet") << QStringList {"--close-mid-packet", "1"} << 30 << closed;
+    // Two seconds, so that a loaded machine's pause between two live packets is not a second
+    // time-out.
     QTest::newRow("silent peer") << QStringList {"--silent-after",
-        "1"} << 1 << QStringLiteral("Error occurred while receiving data from socket: ") + FormatErrorText(EAGAIN);
+        "1"} << 2 << QStringLiteral("Error occurred while receiving data from socket: ") + FormatErrorText(EAGAIN);
 }
 
 void tst_TcpAcquisition::lostConnectionIsReopened()
