@@ -20,6 +20,7 @@
 namespace {
 
 constexpr unsigned textTitle = 135;
+constexpr unsigned textDocument = 128; // the application's title, then the document names
 constexpr unsigned textDisplay = 136;
 constexpr unsigned textDisplayDevices = 137;
 constexpr unsigned textExit = 138;
@@ -39,8 +40,8 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
     , settings(settings)
     , tray(trayPort ? std::move(trayPort) : std::make_unique<QtTrayPort>())
 {
-    // The caption is the application's title alone.
-    setWindowTitle(LoadText(textTitle));
+    // The caption is the application's title alone: the first part of the document string.
+    setWindowTitle(LoadText(textDocument).section(u'\n', 0, 0));
     setWindowIcon(QIcon(QStringLiteral(":/zavora/icons/zavora.png")));
 
     const FramePlacement placement = InitialPlacement(settings.selectedDisplay, settings.displays, PrimaryWorkArea());
