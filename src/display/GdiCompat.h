@@ -28,7 +28,15 @@ struct PixRect {
 
     int Width() const { return right - left; }
     int Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
     QRect ToQRect() const { return QRect(left, top, right - left, bottom - top); }
+    // The same pixels as `rect`; an empty QRect gives the empty rectangle at (0, 0).
+    static PixRect FromQRect(const QRect& rect)
+    {
+        if (rect.isEmpty())
+            return {};
+        return {rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
+    }
     bool operator==(const PixRect&) const = default;
 };
 

@@ -28,11 +28,6 @@ constexpr unsigned textLanguage = 146;
 constexpr unsigned textCreateLog = 164;
 constexpr int tipLength = 127;
 
-QRect ToQRect(const DeviceRect& area)
-{
-    return QRect(area.left, area.top, area.right - area.left, area.bottom - area.top);
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort, const ViewFactory& createView)
@@ -266,7 +261,7 @@ void CMainFrame::OnSelectLanguage(int commandId)
     UpdateMenuMarks();
 }
 
-DeviceRect CMainFrame::AreaOf(int display) const
+PixRect CMainFrame::AreaOf(int display) const
 {
     return PlacementArea(settings.displays, display, PrimaryWorkArea());
 }
@@ -289,7 +284,7 @@ void CMainFrame::MoveToSelectedDisplay()
 {
     if (!IsUsableDisplay(settings.displays, currentDisplay))
         currentDisplay = 1;
-    const DeviceRect area = AreaOf(currentDisplay);
+    const PixRect area = AreaOf(currentDisplay);
     const bool primary
         = !IsUsableDisplay(settings.displays, currentDisplay) || settings.displays[currentDisplay - 1].primary;
 
@@ -298,7 +293,7 @@ void CMainFrame::MoveToSelectedDisplay()
         if (QScreen* screen = settings.displays[currentDisplay - 1].monitor; screen && windowHandle())
             windowHandle()->setScreen(screen);
     }
-    PlaceOuter(ToQRect(area));
+    PlaceOuter(area.ToQRect());
     SetTopmost(!primary);
     showMaximized();
     raise();
@@ -315,7 +310,7 @@ void CMainFrame::OnDisplayChange()
         return;
     }
     if (IsUsableDisplay(settings.displays, currentDisplay)) {
-        if (!frameGeometry().intersects(ToQRect(AreaOf(currentDisplay))))
+        if (!frameGeometry().intersects(AreaOf(currentDisplay).ToQRect()))
             MoveToSelectedDisplay();
         return;
     }
@@ -323,7 +318,7 @@ void CMainFrame::OnDisplayChange()
     currentDisplay = 1;
     showNormal();
     SetTopmost(false);
-    PlaceOuter(ToQRect(AreaOf(1)));
+    PlaceOuter(AreaOf(1).ToQRect());
     show();
 }
 

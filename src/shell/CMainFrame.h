@@ -78,7 +78,7 @@ private:
     void NotifyTrayIcon(bool add);
     void SetTopmost(bool topmost);
     void PlaceOuter(const QRect& area);
-    DeviceRect AreaOf(int display) const;
+    PixRect AreaOf(int display) const;
 
     AppSettings& settings;
     std::unique_ptr<TrayPort> tray;

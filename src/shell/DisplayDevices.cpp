@@ -3,13 +3,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-DeviceRect DeviceRect::FromQRect(const QRect& rect)
-{
-    if (rect.isEmpty())
-        return {};
-    return {rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
-}
-
 QList<devices> BuildDeviceList(const QList<ScreenInfo>& screens)
 {
     QList<devices> list;
@@ -23,7 +16,7 @@ QList<devices> BuildDeviceList(const QList<ScreenInfo>& screens)
         // Qt lists only screens that are part of the desktop.
         record.attached = true;
         record.monitor = info.screen;
-        record.workArea = DeviceRect::FromQRect(info.availableGeometry);
+        record.workArea = PixRect::FromQRect(info.availableGeometry);
         list.append(record);
     }
     return list;
@@ -50,13 +43,13 @@ int FindDisplayDevice(const QList<devices>& list, const QString& deviceName)
     return -1;
 }
 
-DeviceRect PrimaryWorkArea()
+PixRect PrimaryWorkArea()
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? DeviceRect::FromQRect(primary->availableGeometry()) : DeviceRect {};
+    return primary ? PixRect::FromQRect(primary->availableGeometry()) : PixRect {};
 }
 
-DeviceRect DisplayWorkArea(const QList<devices>& list, int number)
+PixRect DisplayWorkArea(const QList<devices>& list, int number)
 {
     if (number >= 1 && number <= list.size()) {
         const devices& device = list[number - 1];

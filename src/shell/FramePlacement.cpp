@@ -5,16 +5,16 @@ bool IsUsableDisplay(const QList<devices>& displays, int number)
     return number >= 1 && number <= displays.size() && displays[number - 1].attached;
 }
 
-DeviceRect PlacementArea(const QList<devices>& displays, int number, const DeviceRect& primaryArea)
+PixRect PlacementArea(const QList<devices>& displays, int number, const PixRect& primaryArea)
 {
     if (IsUsableDisplay(displays, number) && !displays[number - 1].workArea.IsEmpty())
         return displays[number - 1].workArea;
     return primaryArea;
 }
 
-FramePlacement InitialPlacement(int selectedDisplay, const QList<devices>& displays, const DeviceRect& primaryArea)
+FramePlacement InitialPlacement(int selectedDisplay, const QList<devices>& displays, const PixRect& primaryArea)
 {
-    DeviceRect area = PlacementArea(displays, selectedDisplay, primaryArea);
+    PixRect area = PlacementArea(displays, selectedDisplay, primaryArea);
     if (area.IsEmpty())
         area = {};
     const int areaWidth = area.right - area.left;

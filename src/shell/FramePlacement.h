@@ -21,9 +21,9 @@ bool IsUsableDisplay(const QList<devices>& displays, int number);
 // The work area to place a window on display `number`: its own when the display is usable and its
 // area is not empty, else `primaryArea`, so a window never ends up 0 x 0 at the origin of an
 // unknown desktop.
-DeviceRect PlacementArea(const QList<devices>& displays, int number, const DeviceRect& primaryArea);
+PixRect PlacementArea(const QList<devices>& displays, int number, const PixRect& primaryArea);
 
 // The restored window for `selectedDisplay`: three quarters of the display's work area from its
 // top-left corner (500 x 400 when even the fallback area is empty), topmost on any display but
 // the first.
-FramePlacement InitialPlacement(int selectedDisplay, const QList<devices>& displays, const DeviceRect& primaryArea);
+FramePlacement InitialPlacement(int selectedDisplay, const QList<devices>& displays, const PixRect& primaryArea);

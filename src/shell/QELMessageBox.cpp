@@ -96,7 +96,7 @@ void QELMessageBox::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-QPoint QELMessageBox::CentredPosition(const DeviceRect& area, const QSize& boxSize)
+QPoint QELMessageBox::CentredPosition(const PixRect& area, const QSize& boxSize)
 {
     // C++ division truncates toward zero, as the placement rule asks.
     const int x = area.left + ((area.right - area.left) / 2 - boxSize.width() / 2);
@@ -123,7 +123,7 @@ void QELMessageBox::showEvent(QShowEvent* event)
         return;
     // An empty work area (no first display) would put the box's centre at the desktop's origin,
     // mostly off-screen: the primary screen takes its place.
-    const DeviceRect area = displayRect.IsEmpty() ? PrimaryWorkArea() : displayRect;
+    const PixRect area = displayRect.IsEmpty() ? PrimaryWorkArea() : displayRect;
     move(CentredPosition(area, frameGeometry().size()));
 }
 

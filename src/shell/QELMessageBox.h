@@ -49,13 +49,13 @@ public:
     void Setup(const QString& message, int boxType, bool centreBox, const QList<devices>& displays);
 
     // Top-left corner that centres a box of `boxSize` in `area`, with truncating divisions.
-    static QPoint CentredPosition(const DeviceRect& area, const QSize& boxSize);
+    static QPoint CentredPosition(const PixRect& area, const QSize& boxSize);
 
     int type = 0;
     bool centre = false;
     QString text;
     int result = resultNone;
-    DeviceRect displayRect;
+    PixRect displayRect;
 
     QPushButton* yesButton = nullptr;
     QPushButton* okButton = nullptr;

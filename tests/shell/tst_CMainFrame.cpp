@@ -41,7 +41,7 @@ public:
     QMenu* menu = nullptr;
 };
 
-devices MakeDisplay(const DeviceRect& area, bool primary)
+devices MakeDisplay(const PixRect& area, bool primary)
 {
     devices device;
     device.deviceName = device.name = QStringLiteral("S%1").arg(area.left);

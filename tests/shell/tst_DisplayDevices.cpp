@@ -21,9 +21,9 @@ private slots:
 };
 
 using ScreenList = QList<ScreenInfo>;
-using RectList = QList<DeviceRect>;
+using RectList = QList<PixRect>;
 
-Q_DECLARE_METATYPE(DeviceRect)
+Q_DECLARE_METATYPE(PixRect)
 Q_DECLARE_METATYPE(ScreenInfo)
 
 void tst_DisplayDevices::buildFromScreens_data()
@@ -82,8 +82,8 @@ void tst_DisplayDevices::enumerateTwoScreens()
     QCOMPARE(list.size(), 2);
     QVERIFY(list[0].primary);
     QVERIFY(!list[1].primary);
-    QVERIFY(list[0].workArea == (DeviceRect {0, 0, 1280, 1024}));
-    QVERIFY(list[1].workArea == (DeviceRect {1280, 0, 3200, 1080}));
+    QVERIFY(list[0].workArea == (PixRect {0, 0, 1280, 1024}));
+    QVERIFY(list[1].workArea == (PixRect {1280, 0, 3200, 1080}));
     for (qsizetype i = 0; i < list.size(); ++i) {
         QCOMPARE(list[i].deviceName, screens[i]->name());
         QCOMPARE(list[i].monitor.data(), screens[i]);
@@ -124,14 +124,14 @@ void tst_DisplayDevices::workAreaFallsBackToPrimary_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<bool>("attached");
-    QTest::addColumn<DeviceRect>("area");
-    QTest::addColumn<DeviceRect>("expected");
+    QTest::addColumn<PixRect>("area");
+    QTest::addColumn<PixRect>("expected");
 
-    const DeviceRect primary {0, 0, 1280, 1024};
-    const DeviceRect second {1280, 0, 3200, 1080};
+    const PixRect primary {0, 0, 1280, 1024};
+    const PixRect second {1280, 0, 3200, 1080};
     QTest::newRow("display 2") << 2 << true << second << second;
     QTest::newRow("not attached") << 2 << false << second << primary;
-    QTest::newRow("empty work area") << 2 << true << DeviceRect {} << primary;
+    QTest::newRow("empty work area") << 2 << true << PixRect {} << primary;
     QTest::newRow("number 0") << 0 << true << second << primary;
     QTest::newRow("number beyond the list") << 3 << true << second << primary;
 }
@@ -140,8 +140,8 @@ void tst_DisplayDevices::workAreaFallsBackToPrimary()
 {
     QFETCH(int, number);
     QFETCH(bool, attached);
-    QFETCH(DeviceRect, area);
-    QFETCH(DeviceRect, expected);
+    QFETCH(PixRect, area);
+    QFETCH(PixRect, expected);
 
     devices first;
     first.attached = true;
@@ -149,7 +149,7 @@ void tst_DisplayDevices::workAreaFallsBackToPrimary()
     devices other;
     other.attached = attached;
     other.workArea = area;
-    const DeviceRect result = DisplayWorkArea({first, other}, number);
+    const PixRect result = DisplayWorkArea({first, other}, number);
     QVERIFY2(result == expected,
         qPrintable(
             QStringLiteral("%1,%2,%3,%4").arg(result.left).arg(result.top).arg(result.right).arg(result.bottom)));

@@ -2,11 +2,11 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(DeviceRect)
+Q_DECLARE_METATYPE(PixRect)
 
 namespace {
 
-devices MakeDisplay(const DeviceRect& area, bool primary, bool attached = true)
+devices MakeDisplay(const PixRect& area, bool primary, bool attached = true)
 {
     devices device;
     device.primary = primary;
@@ -15,8 +15,8 @@ devices MakeDisplay(const DeviceRect& area, bool primary, bool attached = true)
     return device;
 }
 
-const DeviceRect first {0, 0, 1920, 1040};
-const DeviceRect second {1920, 0, 3840, 1080};
+const PixRect first {0, 0, 1920, 1040};
+const PixRect second {1920, 0, 3840, 1080};
 
 } // namespace
 
@@ -32,7 +32,7 @@ void tst_FramePlacement::initialPlacement_data()
 {
     QTest::addColumn<QList<devices>>("displays");
     QTest::addColumn<int>("selected");
-    QTest::addColumn<DeviceRect>("primaryArea");
+    QTest::addColumn<PixRect>("primaryArea");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<bool>("topmost");
 
@@ -40,7 +40,7 @@ void tst_FramePlacement::initialPlacement_data()
     QTest::newRow("display 1") << two << 1 << first << QRect(0, 0, 1440, 780) << false;
     QTest::newRow("display 2") << two << 2 << first << QRect(1920, 0, 1440, 810) << true;
     QTest::newRow("odd width") << QList<devices> {MakeDisplay({0, 0, 1366, 768}, true)} << 1
-                               << DeviceRect {0, 0, 1366, 768} << QRect(0, 0, 1025, 576) << false;
+                               << PixRect {0, 0, 1366, 768} << QRect(0, 0, 1025, 576) << false;
     QTest::newRow("negative origin") << QList<devices> {MakeDisplay(first, true),
         MakeDisplay({-1280, 0, 0, 1024}, false)}
                                      << 2 << first << QRect(-1280, 0, 960, 768) << true;
@@ -53,14 +53,14 @@ void tst_FramePlacement::initialPlacement_data()
     QTest::newRow("empty work area") << QList<devices> {MakeDisplay(first, true),
         MakeDisplay({1920, 0, 1920, 0}, false)}
                                      << 2 << first << QRect(0, 0, 1440, 780) << true;
-    QTest::newRow("no screen at all") << QList<devices> {} << 1 << DeviceRect {} << QRect(0, 0, 500, 400) << false;
+    QTest::newRow("no screen at all") << QList<devices> {} << 1 << PixRect {} << QRect(0, 0, 500, 400) << false;
 }
 
 void tst_FramePlacement::initialPlacement()
 {
     QFETCH(QList<devices>, displays);
     QFETCH(int, selected);
-    QFETCH(DeviceRect, primaryArea);
+    QFETCH(PixRect, primaryArea);
     QFETCH(QRect, geometry);
     QFETCH(bool, topmost);
 

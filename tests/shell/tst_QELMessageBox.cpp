@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QTest>
 
-Q_DECLARE_METATYPE(DeviceRect)
+Q_DECLARE_METATYPE(PixRect)
 
 namespace {
 
@@ -22,7 +22,7 @@ QImage IconImage(int kind, const QSize& size)
     return QApplication::style()->standardIcon(QStyle::StandardPixmap(kind)).pixmap(size).toImage();
 }
 
-QList<devices> OneDisplay(const DeviceRect& area, bool attached = true)
+QList<devices> OneDisplay(const PixRect& area, bool attached = true)
 {
     devices device;
     device.attached = attached;
@@ -67,23 +67,23 @@ void tst_QELMessageBox::initTestCase()
 
 void tst_QELMessageBox::centredPosition_data()
 {
-    QTest::addColumn<DeviceRect>("area");
+    QTest::addColumn<PixRect>("area");
     QTest::addColumn<QSize>("box");
     QTest::addColumn<QPoint>("position");
 
-    QTest::newRow("below a top panel") << DeviceRect {0, 30, 1280, 1024} << QSize(300, 120) << QPoint(490, 467);
+    QTest::newRow("below a top panel") << PixRect {0, 30, 1280, 1024} << QSize(300, 120) << QPoint(490, 467);
     QTest::newRow("second display on the right")
-        << DeviceRect {1280, 0, 2560, 1024} << QSize(300, 120) << QPoint(1770, 452);
-    QTest::newRow("display on the left") << DeviceRect {-1280, 0, 0, 1024} << QSize(300, 120) << QPoint(-790, 452);
-    QTest::newRow("odd sizes truncate") << DeviceRect {0, 0, 1001, 701} << QSize(301, 121) << QPoint(350, 290);
+        << PixRect {1280, 0, 2560, 1024} << QSize(300, 120) << QPoint(1770, 452);
+    QTest::newRow("display on the left") << PixRect {-1280, 0, 0, 1024} << QSize(300, 120) << QPoint(-790, 452);
+    QTest::newRow("odd sizes truncate") << PixRect {0, 0, 1001, 701} << QSize(301, 121) << QPoint(350, 290);
     QTest::newRow("odd sizes, negative corner")
-        << DeviceRect {-1001, -701, 0, 0} << QSize(301, 121) << QPoint(-651, -411);
-    QTest::newRow("box larger than the area") << DeviceRect {0, 0, 200, 100} << QSize(301, 121) << QPoint(-50, -10);
+        << PixRect {-1001, -701, 0, 0} << QSize(301, 121) << QPoint(-651, -411);
+    QTest::newRow("box larger than the area") << PixRect {0, 0, 200, 100} << QSize(301, 121) << QPoint(-50, -10);
 }
 
 void tst_QELMessageBox::centredPosition()
 {
-    QFETCH(DeviceRect, area);
+    QFETCH(PixRect, area);
     QFETCH(QSize, box);
     QFETCH(QPoint, position);
     QCOMPARE(QELMessageBox::CentredPosition(area, box), position);
