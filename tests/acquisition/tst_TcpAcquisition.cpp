@@ -358,7 +358,8 @@ void tst_TcpAcquisition::lostConnectionIsReopened()
     QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, allTitles, 15000);
     // The first report of the problem (lParam 0); the re-open succeeds at once, so the return of
     // data is the next message.
-    QCOMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "-1,1,DataResumed"}));
+    const QStringList statuses {"0,0,ReadFailed", "-1,1,DataResumed"};
+    QVERIFY2(receiver->status == statuses, qPrintable(receiver->status.join(QStringLiteral(" | "))));
     QVERIFY(!manager->problemReported);
     QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")),
         QStringList {readFailureLine(reason)});
@@ -428,9 +429,11 @@ void tst_TcpAcquisition::refusedReopensGiveUp()
 {
     QFETCH(int, maxRetries);
     manager->maxRetries = maxRetries;
-    connectSimulator({"--pace", "0.1", "--once"});
+    // A looping timer never ends the connection by itself, so the kill below is what ends it
+    // however late a loaded machine gets there.
+    connectSimulator({"--pace", "1"});
     QVERIFY(manager->Start());
-    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, QStringList {"Packet 1"}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver->titles.isEmpty(), 10000);
 
     // With the timer gone its port refuses, as a port of --refuse does.
     simulator->kill();
@@ -440,7 +443,7 @@ void tst_TcpAcquisition::refusedReopensGiveUp()
     for (int attempt = 1; attempt <= maxRetries + 1; ++attempt)
         expected.append(QStringLiteral("%1,1,ReopenFailed").arg(attempt));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(receiver->status, expected);
+    QVERIFY2(receiver->status == expected, qPrintable(receiver->status.join(QStringLiteral(" | "))));
 
     const QString refused
         = QStringLiteral("Unable to re-open connection with the communication interface. [Failed to connect to "
