@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Logger.h"
+#include "MessageRelay.h"
 #include "ProgramPaths.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <iterator>
 #include <memory>
 
 // One line of the log: its level name and its message (line breaks as "\n").
@@ -119,4 +121,15 @@ inline QByteArray packetBytes(const QByteArray& title, const QByteArray& side = 
 inline QByteArray rejectedPacketBytes()
 {
     return packetOf({"1,Bad,6:00 AM,11:00 PM", "3,BadSide,Ev2,8,3,152,2", "5,unknown", "9"});
+}
+
+// A posted message as "wParam,lParam,kind", wParam read as signed (so all bits set is -1).
+inline QString MessageText(const AcquisitionMessage& message)
+{
+    static constexpr const char* kinds[] = {"None", "ReadFailed", "ReopenFailed", "Reopened", "DataResumed"};
+    const auto kind = std::size_t(message.kind);
+    return QStringLiteral("%1,%2,%3")
+        .arg(qint32(message.wParam))
+        .arg(message.lParam)
+        .arg(QString::fromLatin1(kind < std::size(kinds) ? kinds[kind] : "?"));
 }

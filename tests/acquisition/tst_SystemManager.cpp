@@ -20,23 +20,6 @@ namespace {
 
 using Fake = FakeCommunicator;
 
-QString kindName(ConnectionStatusKind kind)
-{
-    switch (kind) {
-    case ConnectionStatusKind::None:
-        return QStringLiteral("None");
-    case ConnectionStatusKind::ReadFailed:
-        return QStringLiteral("ReadFailed");
-    case ConnectionStatusKind::ReopenFailed:
-        return QStringLiteral("ReopenFailed");
-    case ConnectionStatusKind::Reopened:
-        return QStringLiteral("Reopened");
-    case ConnectionStatusKind::DataResumed:
-        return QStringLiteral("DataResumed");
-    }
-    return QStringLiteral("?");
-}
-
 // Stands in for the view: records every message as "wParam,lParam,kind" (wParam signed).
 class Receiver : public QObject {
 public:
@@ -50,8 +33,7 @@ protected:
         if (type != int(WM_DATA_UPDATED) && type != int(WM_CONNECTION_STATUS))
             return QObject::event(event);
         const auto* message = static_cast<const AcquisitionMessage*>(event);
-        const QString text
-            = QStringLiteral("%1,%2,%3").arg(qint32(message->wParam)).arg(message->lParam).arg(kindName(message->kind));
+        const QString text = MessageText(*message);
         (type == int(WM_DATA_UPDATED) ? data : status).append(text);
         return true;
     }

@@ -26,23 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString kindName(ConnectionStatusKind kind)
-{
-    switch (kind) {
-    case ConnectionStatusKind::None:
-        return QStringLiteral("None");
-    case ConnectionStatusKind::ReadFailed:
-        return QStringLiteral("ReadFailed");
-    case ConnectionStatusKind::ReopenFailed:
-        return QStringLiteral("ReopenFailed");
-    case ConnectionStatusKind::Reopened:
-        return QStringLiteral("Reopened");
-    case ConnectionStatusKind::DataResumed:
-        return QStringLiteral("DataResumed");
-    }
-    return QStringLiteral("?");
-}
-
 // Stands in for the view: records every status message as "wParam,lParam,kind" (wParam signed)
 // and, as the view does, fetches the current packet at every data message and keeps it.
 class Receiver : public QObject {
@@ -65,10 +48,7 @@ protected:
         }
         if (type == int(WM_CONNECTION_STATUS)) {
             const auto* message = static_cast<const AcquisitionMessage*>(event);
-            status.append(QStringLiteral("%1,%2,%3")
-                              .arg(qint32(message->wParam))
-                              .arg(message->lParam)
-                              .arg(kindName(message->kind)));
+            status.append(MessageText(*message));
             return true;
         }
         return QObject::event(event);
