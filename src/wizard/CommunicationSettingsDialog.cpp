@@ -1,0 +1,10 @@
+#include "CommunicationSettingsDialog.h"
+
+#include "DataPacket.h"
+
+CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
+    : ZavoPage(dialogId, parent)
+{
+}
+
+CommunicationSettingsDialog::~CommunicationSettingsDialog() = default;

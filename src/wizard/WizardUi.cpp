@@ -1,0 +1,60 @@
+#include "WizardUi.h"
+
+#include "QELMessageBox.h"
+#include "ResourceModule.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+
+namespace {
+
+WizardUi* replacement = nullptr;
+
+} // namespace
+
+void WizardUi::Warning(QWidget* owner, const QString& caption, const QString& text)
+{
+    QMessageBox::warning(owner, caption, text);
+}
+
+void WizardUi::Critical(QWidget* owner, const QString& caption, const QString& text)
+{
+    QMessageBox::critical(owner, caption, text);
+}
+
+void WizardUi::ProgramMessage(const QString& text, int type, bool centre, const QList<devices>& displays)
+{
+    QELMessageBox box(nullptr, QELMessageBox::TextsFrom(CurrentResourceModule()));
+    box.Setup(text, type, centre, displays);
+    box.exec();
+}
+
+QString WizardUi::OpenFileName(
+    QWidget* owner, const QString& title, const QString& folder, const QString& filter, const QString& defaultSuffix)
+{
+    QFileDialog dialog(owner, title, folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+bool WizardUi::StartProgram(const QString& path)
+{
+    // Started directly, never through a shell, so nothing in the path is interpreted.
+    return QProcess::startDetached(path, {});
+}
+
+WizardUi& CurrentWizardUi()
+{
+    static WizardUi own;
+    return replacement ? *replacement : own;
+}
+
+void SetWizardUi(WizardUi* ui)
+{
+    replacement = ui;
+}

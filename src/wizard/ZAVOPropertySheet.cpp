@@ -1,0 +1,78 @@
+#include "ZAVOPropertySheet.h"
+
+#include "CommunicationSettingsDialog.h"
+#include "FieldSelectionDialog.h"
+#include "QELMessageBox.h"
+#include "TemplatePreviewDialog.h"
+#include "ZavoPage.h"
+
+#include <QShowEvent>
+
+ZAVOPropertySheet::ZAVOPropertySheet(QWidget* parent)
+    : QWizard(parent)
+{
+    // The title bar shows each page's caption; this is only the sheet's own.
+    setWindowTitle(QStringLiteral("j"));
+    setWizardStyle(QWizard::ClassicStyle);
+    setOption(QWizard::NoBackButtonOnStartPage, true);
+    setOption(QWizard::NoDefaultButton, false);
+    connect(this, &QWizard::currentIdChanged, this, &ZAVOPropertySheet::OnCurrentIdChanged);
+}
+
+ZAVOPropertySheet::~ZAVOPropertySheet() = default;
+
+void ZAVOPropertySheet::AddPages(
+    CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates, FieldSelectionDialog* events)
+{
+    setPage(connectionPageId, connection);
+    setPage(templatePageId, templates);
+    setPage(eventPageId, events);
+    setStartId(connectionPageId);
+}
+
+CommunicationSettingsDialog* ZAVOPropertySheet::ConnectionPage() const
+{
+    return qobject_cast<CommunicationSettingsDialog*>(page(connectionPageId));
+}
+
+TemplatePreviewDialog* ZAVOPropertySheet::TemplatePage() const
+{
+    return qobject_cast<TemplatePreviewDialog*>(page(templatePageId));
+}
+
+FieldSelectionDialog* ZAVOPropertySheet::EventPage() const
+{
+    return qobject_cast<FieldSelectionDialog*>(page(eventPageId));
+}
+
+void ZAVOPropertySheet::setVisible(bool visible)
+{
+    if (visible && centreOnFirstDisplay && firstDisplayArea)
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QWizard::setVisible(visible);
+}
+
+void ZAVOPropertySheet::showEvent(QShowEvent* event)
+{
+    QWizard::showEvent(event);
+    if (centreOnFirstDisplay && firstDisplayArea)
+        move(QELMessageBox::CentredPosition(*firstDisplayArea, frameGeometry().size()));
+}
+
+ZavoPage* ZAVOPropertySheet::PageAt(int id) const
+{
+    return qobject_cast<ZavoPage*>(page(id));
+}
+
+void ZAVOPropertySheet::OnCurrentIdChanged(int id)
+{
+    // QWizard initialises a page only on forward moves and cleans it up only on Back; the pages
+    // need both on every change of the current page.
+    if (ZavoPage* previous = PageAt(currentPage))
+        previous->Deactivate();
+    currentPage = id;
+    if (ZavoPage* current = PageAt(id)) {
+        setWindowTitle(current->Caption());
+        current->Activate();
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "GdiCompat.h"
+
+#include <QWizard>
+
+#include <optional>
+
+class CommunicationSettingsDialog;
+class FieldSelectionDialog;
+class TemplatePreviewDialog;
+class ZavoPage;
+
+// The configuration wizard's sheet: the connection page (0), the template page (1) and the event
+// page (2), reached by those indices. It activates and deactivates its pages as the current page
+// changes in either direction and shows the current page's caption as its title. With
+// `centreOnFirstDisplay` it appears topmost, centred in `firstDisplayArea`.
+class ZAVOPropertySheet : public QWizard {
+    Q_OBJECT
+
+public:
+    static constexpr int connectionPageId = 0;
+    static constexpr int templatePageId = 1;
+    static constexpr int eventPageId = 2;
+
+    explicit ZAVOPropertySheet(QWidget* parent = nullptr);
+    ~ZAVOPropertySheet() override;
+
+    // Adds the three pages in their order; the sheet owns them.
+    void AddPages(CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates,
+        FieldSelectionDialog* events);
+
+    CommunicationSettingsDialog* ConnectionPage() const;
+    TemplatePreviewDialog* TemplatePage() const;
+    FieldSelectionDialog* EventPage() const;
+
+    bool centreOnFirstDisplay = false;
+    // Valid only when set from an attached first display.
+    std::optional<PixRect> firstDisplayArea;
+
+    void setVisible(bool visible) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void OnCurrentIdChanged(int id);
+    ZavoPage* PageAt(int id) const;
+
+    int currentPage = -1;
+};
