@@ -55,10 +55,7 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
         setCentralWidget(createView(*this));
 
     currentDisplay = settings.selectedDisplay;
-    tray->clicked = [this](TrayPort::Click click) {
-        if (click == TrayPort::Click::Open)
-            OnOpen();
-    };
+    tray->activated = [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); };
     BuildTrayMenu();
     NotifyTrayIcon(true);
 
@@ -217,6 +214,14 @@ void CMainFrame::OnCommand(int commandId)
         OnSelectDisplay(commandId);
     else if (commandId >= firstLanguageCommand && commandId <= lastLanguageCommand)
         OnSelectLanguage(commandId);
+}
+
+void CMainFrame::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
+{
+    // Only a double click opens the window; a single click, the middle button and the rest do
+    // nothing, and the context menu opens by itself.
+    if (reason == QSystemTrayIcon::DoubleClick)
+        OnOpen();
 }
 
 void CMainFrame::OnOpen()

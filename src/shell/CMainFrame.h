@@ -49,6 +49,8 @@ public:
     // The screens changed: list them again and keep the frame on a display that exists.
     void OnDisplayChange();
 
+    // An activation of the tray icon: a double click shows the frame, anything else is ignored.
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
     void OnOpen();
     void OnExitApp();
     void OnCreateLog();
