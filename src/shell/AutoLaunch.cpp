@@ -142,8 +142,8 @@ bool WriteAutoLaunchEntry(const QString& entryPath, const QString& programPath, 
         if (file.open(QIODevice::ReadOnly))
             existing = file.readAll();
     }
-    const QByteArray wanted = EntryText(QString::fromUtf8(existing), QStringLiteral("Name=") + EscapeStringValue(name),
-        QStringLiteral("Exec=") + exec)
+    const QByteArray wanted = EntryText(
+        QString::fromUtf8(existing), QStringLiteral("Name=") + EscapeStringValue(name), QStringLiteral("Exec=") + exec)
                                   .toUtf8();
     // Rewriting an unchanged entry at every start would only churn the file.
     if (wanted == existing)
@@ -162,6 +162,6 @@ bool SetAutoLaunch(bool enable)
 {
     // The full path, never cut to a buffer's length; the entry is named after the application,
     // whatever the program's file is called.
-    return WriteAutoLaunchEntry(AutoLaunchEntryPath(), ProgramPaths::ProgramPath(),
-        LoadText(textDocument).section(u'\n', 0, 0), enable);
+    return WriteAutoLaunchEntry(
+        AutoLaunchEntryPath(), ProgramPaths::ProgramPath(), LoadText(textDocument).section(u'\n', 0, 0), enable);
 }

@@ -15,8 +15,9 @@ QString AutoLaunchEntryPath();
 
 // Writes the entry at `entryPath` for `programPath` under the shown `name` (enable) or removes it.
 // A file that already holds the same name and command is left untouched, and a rewrite keeps the
-// entry's other keys (such as a desktop's own switch that disabled it). Returns true when the entry is as asked afterwards;
-// a path that cannot be expressed writes nothing, logs a WARNING and returns false.
+// entry's other keys (such as a desktop's own switch that disabled it). Returns true when the
+// entry is as asked afterwards; a path that cannot be expressed writes nothing, logs a WARNING and
+// returns false.
 bool WriteAutoLaunchEntry(const QString& entryPath, const QString& programPath, const QString& name, bool enable);
 
 // The running program's entry, named with the application's title: written (enable) or removed.

@@ -50,8 +50,8 @@ xcb_window_t RootOf(xcb_connection_t* connection, xcb_window_t window)
     return root;
 }
 
-void AskWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t state,
-    bool add, xcb_atom_t first, xcb_atom_t second)
+void AskWindowManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_atom_t state, bool add,
+    xcb_atom_t first, xcb_atom_t second)
 {
     xcb_client_message_event_t event {};
     event.response_type = XCB_CLIENT_MESSAGE;

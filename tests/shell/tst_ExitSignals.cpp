@@ -111,9 +111,10 @@ void tst_ExitSignals::programLeavesThroughItsExitSequence()
         program.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     // A copy of the program, so that its folder (settings, log, templates) is this one.
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_PROGRAM), program.filePath(QStringLiteral("zavora"))));
-    QVERIFY(QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-packets.txt"), program.filePath(QStringLiteral("demo.txt"))));
-    QVERIFY(QFile::copy(
-        QStringLiteral(DEMO_RESOURCES "/demo-lanes.xml"), program.filePath(QStringLiteral("templates/demo-lanes.xml"))));
+    QVERIFY(
+        QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-packets.txt"), program.filePath(QStringLiteral("demo.txt"))));
+    QVERIFY(QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-lanes.xml"),
+        program.filePath(QStringLiteral("templates/demo-lanes.xml"))));
     const QString ini = program.filePath(QStringLiteral("zavora.ini"));
     const QByteArray settings = "[ApplicationSettings]\r\nCreateLog=yes\r\n"
                                 "[CommSettings]\r\nDataFromFile=1\r\nFilePath="
@@ -152,8 +153,8 @@ void tst_ExitSignals::programLeavesThroughItsExitSequence()
     // Saved as at every exit: the previous file kept as the backup, the colours and timings added.
     QCOMPARE(ReadBytes(ini + QStringLiteral(".bak")), settings);
     const QByteArray saved = ReadBytes(ini);
-    QVERIFY2(saved.contains("TimeChartColor=0x8A2BE2\r\n") && saved.contains("RetryTimeInterval=60\r\n"),
-        saved.constData());
+    QVERIFY2(
+        saved.contains("TimeChartColor=0x8A2BE2\r\n") && saved.contains("RetryTimeInterval=60\r\n"), saved.constData());
     // The instance lock and its socket are given back.
     QCOMPARE(instanceFiles(), QStringList());
 }

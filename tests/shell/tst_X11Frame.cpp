@@ -98,8 +98,9 @@ void tst_X11Frame::initTestCase()
     windowManager.setProcessChannelMode(QProcess::MergedChannels);
     windowManager.start(QStringLiteral("openbox"), {});
     QVERIFY(windowManager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                 .contains(QStringLiteral("window id")),
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+            .contains(QStringLiteral("window id")),
         10000);
 }
 
@@ -249,8 +250,8 @@ void tst_X11Frame::trayLeavingShowsTheHiddenWindow()
 
     // A tray host that comes back takes the frame off the task bar again.
     StartTray();
-    QTRY_VERIFY_WITH_TIMEOUT(StatesOf(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")),
-        3 * CMainFrame::trayWatchMs + 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        StatesOf(window).contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR")), 3 * CMainFrame::trayWatchMs + 5000);
 }
 
 int main(int argc, char** argv)
