@@ -32,8 +32,9 @@ extern "C" void OnExitSignal(int signalNumber)
 
 ExitSignals::ExitSignals()
 {
+    // The handler has one pipe: a second object leaves the signals to the first.
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (signalWriteFd >= 0 || ::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     readFd = fds[0];
     signalWriteFd = fds[1];

@@ -21,7 +21,8 @@ public:
     ExitSignals(const ExitSignals&) = delete;
     ExitSignals& operator=(const ExitSignals&) = delete;
 
-    // False when the pipe could not be made: the signals then keep their previous handling.
+    // False when the pipe could not be made or another object holds the signals: they then keep
+    // their previous handling.
     bool IsInstalled() const { return readFd >= 0; }
 
     // True when one of the signals came since the last call; never blocks. Does not emit.

@@ -91,6 +91,16 @@ void tst_ExitSignals::previousHandlingComesBack()
     ::sigaction(SIGHUP, nullptr, &after);
     QVERIFY(after.sa_handler == SIG_IGN);
     ::sigaction(SIGHUP, &saved, nullptr);
+
+    // A second object while one holds the signals takes nothing over, and gives nothing back.
+    ExitSignals first;
+    {
+        ExitSignals second;
+        QVERIFY(!second.IsInstalled());
+    }
+    QSignalSpy requested(&first, &ExitSignals::exitRequested);
+    ::raise(SIGTERM);
+    QVERIFY(requested.wait(5000));
 }
 
 void tst_ExitSignals::programLeavesThroughItsExitSequence_data()

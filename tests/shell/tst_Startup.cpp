@@ -116,6 +116,7 @@ private slots:
     void endedFromOutsideLikeTheTraysExit_data();
     void endedFromOutsideLikeTheTraysExit();
     void signalDuringTheDelayedStartEndsIt();
+    void signalDuringAQuestionEndsTheStart();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -747,6 +748,27 @@ void tst_Startup::signalDuringTheDelayedStartEndsIt()
     QCOMPARE(fakes.calls, QStringList());
     QVERIFY(!QFileInfo::exists(iniPath()));
     QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+void tst_Startup::signalDuringAQuestionEndsTheStart()
+{
+    PrepareFile(FileState::MissingKey);
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    // The question is a real, modal box: the signal ends it as if it had been answered No.
+    hooks.dialogs.askYesNo = [&fakes](unsigned id) {
+        fakes.calls.append(QStringLiteral("ask %1").arg(id));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Zavora"), QStringLiteral("?"),
+            QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+        return box.exec() == QMessageBox::Yes;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(fakes.calls, QStringList {"ask 149"});
+    // The exit sequence ran: the settings were saved as at every exit.
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }
 
 QTEST_MAIN(tst_Startup)
