@@ -758,8 +758,8 @@ void tst_Startup::signalDuringAQuestionEndsTheStart()
     // The question is a real, modal box: the signal ends it as if it had been answered No.
     hooks.dialogs.askYesNo = [&fakes](unsigned id) {
         fakes.calls.append(QStringLiteral("ask %1").arg(id));
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Zavora"), QStringLiteral("?"),
-            QMessageBox::Yes | QMessageBox::No);
+        QMessageBox box(
+            QMessageBox::Question, QStringLiteral("Zavora"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
         QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
         return box.exec() == QMessageBox::Yes;
     };
