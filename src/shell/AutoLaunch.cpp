@@ -2,6 +2,7 @@
 
 #include "Logger.h"
 #include "ProgramPaths.h"
+#include "TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,10 +14,19 @@
 namespace {
 
 const QString groupHeader = QStringLiteral("[Desktop Entry]");
+// The application's title: the first part of the document string.
+constexpr unsigned textDocument = 128;
 
 bool IsExpressible(QChar c)
 {
     return c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7F);
+}
+
+// A '%' would have to be written as "%%" inside the quotes, which GLib's launchers refuse to read,
+// so such a path has no form that every desktop starts.
+bool IsExpressibleInPath(QChar c)
+{
+    return IsExpressible(c) && c != u'%';
 }
 
 // The escapes of a desktop entry's string values, applied after the Exec quoting.
@@ -35,16 +45,13 @@ QString EscapeStringValue(const QString& value)
     return out;
 }
 
-// The path as one quoted argument: inside double quotes '"', '`', '$' and '\' take a backslash,
-// and '%' is doubled so that it is not read as a field code.
+// The path as one quoted argument: inside double quotes '"', '`', '$' and '\' take a backslash.
 QString QuoteArgument(const QString& argument)
 {
     QString out = QStringLiteral("\"");
     for (const QChar c : argument) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             out += u'\\';
-        if (c == u'%')
-            out += u'%';
         out += c;
     }
     out += u'"';
@@ -57,25 +64,33 @@ QString KeyOf(const QString& line)
     return equals < 0 ? QString() : line.left(equals).trimmed();
 }
 
-// The entry's new text: the existing one with its Exec line replaced, or a new entry.
-QString EntryText(const QString& existing, const QString& name, const QString& execLine)
+// The entry's new text: the existing one with its Name and Exec lines replaced (the desktop's own
+// keys stay as they are), or a new entry.
+QString EntryText(const QString& existing, const QString& nameLine, const QString& execLine)
 {
     QStringList lines = existing.split(u'\n');
     qsizetype header = 0;
     while (header < lines.size() && lines[header].trimmed() != groupHeader)
         ++header;
-    if (existing.isEmpty() || header == lines.size()) {
-        return groupHeader + QStringLiteral("\nType=Application\nName=") + EscapeStringValue(name)
-            + QStringLiteral("\n") + execLine + QStringLiteral("\n");
-    }
-    qsizetype i = header + 1;
-    for (; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
-        if (KeyOf(lines[i]) == QStringLiteral("Exec")) {
+    if (existing.isEmpty() || header == lines.size())
+        return groupHeader + QStringLiteral("\nType=Application\n") + nameLine + u'\n' + execLine + u'\n';
+
+    bool nameSet = false;
+    bool execSet = false;
+    for (qsizetype i = header + 1; i < lines.size() && !lines[i].trimmed().startsWith(u'['); ++i) {
+        const QString key = KeyOf(lines[i]);
+        if (key == QStringLiteral("Name")) {
+            lines[i] = nameLine;
+            nameSet = true;
+        } else if (key == QStringLiteral("Exec")) {
             lines[i] = execLine;
-            return lines.join(u'\n');
+            execSet = true;
         }
     }
-    lines.insert(header + 1, execLine);
+    if (!execSet)
+        lines.insert(header + 1, execLine);
+    if (!nameSet)
+        lines.insert(header + 1, nameLine);
     return lines.join(u'\n');
 }
 
@@ -86,7 +101,7 @@ QString AutoLaunchExecValue(const QString& programPath)
     if (programPath.isEmpty())
         return {};
     for (const QChar c : programPath) {
-        if (!IsExpressible(c))
+        if (!IsExpressibleInPath(c))
             return {};
     }
     return EscapeStringValue(QuoteArgument(programPath)) + QStringLiteral(" /delay");
@@ -127,7 +142,9 @@ bool WriteAutoLaunchEntry(const QString& entryPath, const QString& programPath, 
         if (file.open(QIODevice::ReadOnly))
             existing = file.readAll();
     }
-    const QByteArray wanted = EntryText(QString::fromUtf8(existing), name, QStringLiteral("Exec=") + exec).toUtf8();
+    const QByteArray wanted = EntryText(
+        QString::fromUtf8(existing), QStringLiteral("Name=") + EscapeStringValue(name), QStringLiteral("Exec=") + exec)
+                                  .toUtf8();
     // Rewriting an unchanged entry at every start would only churn the file.
     if (wanted == existing)
         return true;
@@ -143,7 +160,8 @@ bool WriteAutoLaunchEntry(const QString& entryPath, const QString& programPath, 
 
 bool SetAutoLaunch(bool enable)
 {
-    // The full path, never cut to a buffer's length.
+    // The full path, never cut to a buffer's length; the entry is named after the application,
+    // whatever the program's file is called.
     return WriteAutoLaunchEntry(
-        AutoLaunchEntryPath(), ProgramPaths::ProgramPath(), ProgramPaths::ProgramBaseName(), enable);
+        AutoLaunchEntryPath(), ProgramPaths::ProgramPath(), LoadText(textDocument).section(u'\n', 0, 0), enable);
 }

@@ -6,6 +6,7 @@
 #include "ResourceModule.h"
 #include "TextHelpers.h"
 #include "TrayPort.h"
+#include "X11WindowState.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
 
@@ -41,8 +43,7 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
 
     const FramePlacement placement = InitialPlacement(settings.selectedDisplay, settings.displays, PrimaryWorkArea());
     setGeometry(placement.geometry);
-    if (placement.topmost)
-        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetTopmost(placement.topmost);
     if (IsUsableDisplay(settings.displays, settings.selectedDisplay)) {
         if (QScreen* screen = settings.displays[settings.selectedDisplay - 1].monitor) {
             winId();
@@ -55,12 +56,13 @@ CMainFrame::CMainFrame(AppSettings& settings, std::unique_ptr<TrayPort> trayPort
         setCentralWidget(createView(*this));
 
     currentDisplay = settings.selectedDisplay;
-    tray->clicked = [this](TrayPort::Click click) {
-        if (click == TrayPort::Click::Open)
-            OnOpen();
-    };
+    tray->activated = [this](QSystemTrayIcon::ActivationReason reason) { OnTrayNotify(reason); };
     BuildTrayMenu();
     NotifyTrayIcon(true);
+    trayAvailable = tray->IsAvailable();
+    trayWatch = new QTimer(this);
+    connect(trayWatch, &QTimer::timeout, this, &CMainFrame::CheckTray);
+    trayWatch->start(trayWatchMs);
 
     // Several screen signals come in a row for one change; the frame reacts once.
     const auto scheduleDisplayChange = [this] {
@@ -219,6 +221,14 @@ void CMainFrame::OnCommand(int commandId)
         OnSelectLanguage(commandId);
 }
 
+void CMainFrame::OnTrayNotify(QSystemTrayIcon::ActivationReason reason)
+{
+    // Only a double click opens the window; a single click, the middle button and the rest do
+    // nothing, and the context menu opens by itself.
+    if (reason == QSystemTrayIcon::DoubleClick)
+        OnOpen();
+}
+
 void CMainFrame::OnOpen()
 {
     showMaximized();
@@ -275,9 +285,41 @@ void CMainFrame::PlaceOuter(const QRect& area)
 
 void CMainFrame::SetTopmost(bool topmost)
 {
+    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) == topmost)
+        return;
+    if (X11WindowState::IsAvailable()) {
+        // Qt's flag would rebuild the native window at its next show, so the window manager is
+        // asked directly; the widget's flag only records the state (the popup follows it). The
+        // native window is made first, without the flag.
+        winId();
+        overrideWindowFlags(windowFlags() ^ Qt::WindowStaysOnTopHint);
+        ApplyWindowState();
+        return;
+    }
     // Changing the flag hides the window; it is shown again by the caller.
-    if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != topmost)
-        setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+    setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+}
+
+void CMainFrame::ApplyWindowState()
+{
+    if (!X11WindowState::IsAvailable() || !testAttribute(Qt::WA_WState_Created) || !windowHandle())
+        return;
+    // Without a tray the task bar is the only way back to a minimised window, so the frame leaves
+    // it only while the tray icon stands in for its button.
+    X11WindowState::Apply(*windowHandle(), trayAvailable, windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+void CMainFrame::CheckTray()
+{
+    const bool available = tray->IsAvailable();
+    if (available == trayAvailable)
+        return;
+    trayAvailable = available;
+    ApplyWindowState();
+    if (!available && !isVisible()) {
+        Logger::Warning(QStringLiteral("The system tray went away; the hidden window is shown again."));
+        OnOpen();
+    }
 }
 
 void CMainFrame::MoveToSelectedDisplay()
@@ -338,6 +380,21 @@ void CMainFrame::changeEvent(QEvent* event)
         trayWarningGiven = true;
         Logger::Warning(QStringLiteral("No system tray is available; the minimised window stays on the task bar."));
     }
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // Sent before the window is mapped: the states go into its list for the window manager to read.
+    // A window manager still busy forgetting the list of the window's last hiding may wipe them
+    // meanwhile, so they are asked for once more when the window is mapped.
+    if (event->spontaneous())
+        return;
+    ApplyWindowState();
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            ApplyWindowState();
+    });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

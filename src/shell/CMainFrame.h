@@ -13,6 +13,7 @@
 class AppSettings;
 class QAction;
 class QActionGroup;
+class QTimer;
 
 // The main window: no menu bar, the display view in its middle, placed on the display chosen in
 // the settings, with an icon in the notification area whose menu opens the window, starts the
@@ -30,6 +31,9 @@ public:
     static constexpr int firstDisplayCommand = 32775;
     static constexpr int firstLanguageCommand = 32796;
     static constexpr int lastLanguageCommand = 32816;
+    // How often the frame looks whether the notification area is (still) there: Qt announces
+    // neither its arrival nor its departure.
+    static constexpr int trayWatchMs = 1000;
 
     // Makes the widget the frame holds in its middle (the display view).
     using ViewFactory = std::function<QWidget*(CMainFrame&)>;
@@ -48,7 +52,12 @@ public:
     void MoveToSelectedDisplay();
     // The screens changed: list them again and keep the frame on a display that exists.
     void OnDisplayChange();
+    // Looks whether the notification area came or went: without one the frame shows on the task
+    // bar again, and a frame hidden in the tray is shown, since nothing else could bring it back.
+    void CheckTray();
 
+    // An activation of the tray icon: a double click shows the frame, anything else is ignored.
+    void OnTrayNotify(QSystemTrayIcon::ActivationReason reason);
     void OnOpen();
     void OnExitApp();
     void OnCreateLog();
@@ -73,10 +82,13 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void NotifyTrayIcon(bool add);
     void SetTopmost(bool topmost);
+    // On X11: off the task bar and pager while a tray holds the icon, above others while topmost.
+    void ApplyWindowState();
     void PlaceOuter(const QRect& area);
     PixRect AreaOf(int display) const;
 
@@ -87,4 +99,6 @@ private:
     QActionGroup* languageGroup = nullptr;
     bool displayChangePending = false;
     bool trayWarningGiven = false;
+    bool trayAvailable = false;
+    QTimer* trayWatch = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "DisplayDevices.h"
+#include "ExitSignals.h"
 #include "MainFrameFactory.h"
 #include "ScreenSaverInhibition.h"
 #include "SingleInstance.h"
@@ -39,10 +40,35 @@ int CQELApp::Run()
     QApplication::setQuitOnLastWindowClosed(false);
     // The application's icon, which message boxes of no particular kind show, is the program's.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zavora/icons/zavora.png")));
-    if (!InitInstance())
-        return ExitInstance();
-    QApplication::exec();
-    return ExitInstance();
+
+    // A log-out, a service stop or Ctrl+C leave through the exit sequence, so that the settings
+    // are saved and the instance lock is given back. The signals stay caught until the sequence
+    // is over: a second one meanwhile must not cut it short.
+    exitSignals = std::make_unique<ExitSignals>();
+    QObject::connect(exitSignals.get(), &ExitSignals::exitRequested, exitSignals.get(), [this] { RequestExit(); });
+
+    // At the end of a desktop session Qt's session client (XSMP on X11) sends the application a
+    // quit event, which closes the frame as its Exit does and ends the event loop below.
+    if (InitInstance() && !ExitPending())
+        QApplication::exec();
+    const int code = ExitInstance();
+    exitSignals.reset();
+    return code;
+}
+
+void CQELApp::RequestExit()
+{
+    exitRequested = true;
+    if (frame)
+        frame->close();
+    QCoreApplication::exit(0);
+}
+
+bool CQELApp::ExitPending()
+{
+    if (!exitRequested && exitSignals && exitSignals->TakePending())
+        exitRequested = true;
+    return exitRequested;
 }
 
 bool CQELApp::InitInstance()
@@ -54,18 +80,24 @@ bool CQELApp::InitInstance()
     if (IsDelayedStart(arguments)) {
         if (hooks.wait)
             hooks.wait(delayedStartWait);
+        else if (exitSignals)
+            exitSignals->WaitFor(delayedStartWait);
         else
             std::this_thread::sleep_for(delayedStartWait);
     }
+    // The steps below block without an event loop; a signal that came meanwhile ends the start-up
+    // at the next of these checks.
+    if (ExitPending())
+        return false;
 
     settingsCreated = !AppSettingsExist();
     AppSettings* settings = GetAppSettings();
     settings->BuildLanguageList();
     EnumerateDisplayDevices(settings->displays);
 
-    if (!StartupConfiguration(*settings, hooks.dialogs))
+    if (!StartupConfiguration(*settings, hooks.dialogs) || ExitPending())
         return false;
-    if (!ConnectDataSource(*settings, hooks.dialogs))
+    if (!ConnectDataSource(*settings, hooks.dialogs) || ExitPending())
         return false;
 
     frame = hooks.createFrame ? hooks.createFrame(*settings) : CreateMainFrame(*settings);

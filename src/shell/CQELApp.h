@@ -10,6 +10,7 @@
 #include <memory>
 
 class AppSettings;
+class ExitSignals;
 class ScreenSaverInhibition;
 class SingleInstance;
 class QWidget;
@@ -17,7 +18,7 @@ class QWidget;
 // What start-up reaches outside itself. Every empty member takes the program's own.
 struct CQELAppHooks {
     StartupDialogs dialogs;
-    // The wait after a start with "/delay"; sleeps by default.
+    // The wait after a start with "/delay"; by default it sleeps, ending early on a signal to end.
     std::function<void(std::chrono::milliseconds)> wait;
     // Creates the main window; CreateMainFrame by default.
     std::function<std::unique_ptr<QWidget>(AppSettings&)> createFrame;
@@ -39,7 +40,9 @@ public:
     CQELApp(const CQELApp&) = delete;
     CQELApp& operator=(const CQELApp&) = delete;
 
-    // Starts up, runs the event loop when that worked, and ends; returns the exit code.
+    // Starts up, runs the event loop when that worked, and ends; returns the exit code. SIGTERM,
+    // SIGINT and SIGHUP meanwhile end the program through the same exit sequence as the tray's
+    // Exit, as does the end of the desktop session.
     int Run();
 
     // The start-up sequence; false when the program must end (ExitInstance then still runs).
@@ -54,11 +57,20 @@ public:
     QWidget* MainWindow() const { return frame.get(); }
 
 private:
+    // A signal to end came: the window closes as with the tray's Exit and the event loop ends; a
+    // question or dialog of the start-up ends as if cancelled, and the start-up stops.
+    void RequestExit();
+    // True once the program has been asked to end, also by a signal not yet seen by the event loop.
+    bool ExitPending();
+
     QStringList arguments;
     CQELAppHooks hooks;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QWidget> frame;
     std::unique_ptr<ScreenSaverInhibition> screenSaver;
+    // Present while Run runs.
+    std::unique_ptr<ExitSignals> exitSignals;
+    bool exitRequested = false;
     // Only the start-up that created the settings shuts them down.
     bool settingsCreated = false;
 };

@@ -85,17 +85,21 @@ void StatusSequencer::AddPause(int milliseconds)
 
 void StatusSequencer::AddCountdown(int from)
 {
-    for (int k = from; k >= 1; --k) {
-        steps.push_back([this, k] {
-            popup.SetText(FillNumber(texts(textCountdown), k));
-            return false;
-        });
-        AddPause(countdownStepMs);
-    }
-    steps.push_back([this] {
+    // One step stands for the whole countdown and puts the next second in front of the queue as it
+    // runs, so an interval of any length takes the same memory.
+    steps.push_back([this, from] { return CountDown(from); });
+}
+
+bool StatusSequencer::CountDown(int secondsLeft)
+{
+    if (secondsLeft < 1) {
         popup.SetText(texts(textConnecting));
         return false;
-    });
+    }
+    popup.SetText(FillNumber(texts(textCountdown), secondsLeft));
+    steps.push_front([this, secondsLeft] { return CountDown(secondsLeft - 1); });
+    clock.Start(countdownStepMs, [this] { Run(); });
+    return true;
 }
 
 void StatusSequencer::Plan(const Status& status)

@@ -90,6 +90,9 @@ private:
     void Plan(const Status& status);
     void AddPause(int milliseconds);
     void AddCountdown(int from);
+    // Shows the countdown's text for `secondsLeft` (or "Connecting..." once it is over) and starts
+    // the pause before the next second; true while it pauses.
+    bool CountDown(int secondsLeft);
     void Run();
 
     StatusPopup& popup;

@@ -1,19 +1,12 @@
 #include "TrayPort.h"
 
-#include <QSystemTrayIcon>
-
 QtTrayPort::QtTrayPort()
     : icon(std::make_unique<QSystemTrayIcon>())
 {
+    // The context menu is shown by Qt itself; the frame decides what the other activations do.
     QObject::connect(icon.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (!clicked)
-            return;
-        // Status-notifier hosts report a plain activation and never a double click; both open the
-        // window. The context menu is shown by Qt itself.
-        if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger)
-            clicked(Click::Open);
-        else
-            clicked(Click::Other);
+        if (activated)
+            activated(reason);
     });
 }
 

@@ -2,19 +2,17 @@
 
 #include <QIcon>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <functional>
 #include <memory>
 
 class QMenu;
-class QSystemTrayIcon;
 
 // The icon in the notification area. Sessions without one (kiosks, headless runs) report it
 // unavailable, and the window must then never be hidden.
 class TrayPort {
 public:
-    enum class Click { Open, Other };
-
     virtual ~TrayPort() = default;
     virtual bool IsAvailable() const = 0;
     // Shows the icon with its tip and menu; the menu is not owned.
@@ -22,8 +20,9 @@ public:
     virtual void SetMenu(QMenu* menu) = 0;
     virtual void Remove() = 0;
 
-    // Called on a click on the icon.
-    std::function<void(Click)> clicked;
+    // Called with every activation of the icon, as the notification area reports it (a click, a
+    // double click, the context menu's button).
+    std::function<void(QSystemTrayIcon::ActivationReason)> activated;
 };
 
 // The real icon, through QSystemTrayIcon.

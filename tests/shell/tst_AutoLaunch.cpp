@@ -163,8 +163,9 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
-    void lineBreakIsRefused_data();
-    void lineBreakIsRefused();
+    void inexpressiblePathIsRefused_data();
+    void inexpressiblePathIsRefused();
+    void nameIsTheApplicationTitle();
     void switchedOffRemovesTheEntry();
     void unchangedEntryIsNotRewritten();
     void movedProgramKeepsTheDesktopsKeys();
@@ -207,9 +208,8 @@ void tst_AutoLaunch::roundTrip_data()
     QTest::newRow("dollar") << QStringLiteral("/opt/$HOME");
     QTest::newRow("backquote") << QStringLiteral("/opt/`id`");
     QTest::newRow("backslash") << QStringLiteral("/opt/back\\slash\\\\");
-    QTest::newRow("percent") << QStringLiteral("/opt/100% %f %u");
     QTest::newRow("tab and quote") << QStringLiteral("/opt/a\tb'c");
-    QTest::newRow("all together") << QStringLiteral("/opt/\"$`\\% x");
+    QTest::newRow("all together") << QStringLiteral("/opt/\"$`\\ x");
     QTest::newRow("non-ASCII") << QStringLiteral("/opt/caf\u00e9 \u00fc");
     QTest::newRow("longer than 2048") << (QStringLiteral("/opt/") + QString(3000, u'd'));
 }
@@ -231,14 +231,17 @@ void tst_AutoLaunch::roundTrip()
     QCOMPARE(*arguments, (QStringList {program, QStringLiteral("/delay")}));
 }
 
-void tst_AutoLaunch::lineBreakIsRefused_data()
+void tst_AutoLaunch::inexpressiblePathIsRefused_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::newRow("line feed") << QStringLiteral("/opt/x\n/bin");
     QTest::newRow("carriage return") << QStringLiteral("/opt/x\r/bin");
+    // "%%" inside quotes is refused by GLib's launchers, and a single '%' is a field code.
+    QTest::newRow("percent") << QStringLiteral("/opt/100%");
+    QTest::newRow("field code") << QStringLiteral("/opt/%f %u");
 }
 
-void tst_AutoLaunch::lineBreakIsRefused()
+void tst_AutoLaunch::inexpressiblePathIsRefused()
 {
     QFETCH(QString, folder);
     // The log stays beside a sane program; only the entry's path is the odd one.
@@ -253,6 +256,31 @@ void tst_AutoLaunch::lineBreakIsRefused()
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();
     QVERIFY2(text.contains("WARNING") && text.contains("log-on launch entry was not written"), text.constData());
+}
+
+void tst_AutoLaunch::nameIsTheApplicationTitle()
+{
+    // A program file of another name still shows as the application in the session's list; an
+    // entry written under the file's name is renamed at the next write.
+    ProgramPaths::SetProgramPathForTests(programDir->filePath(QStringLiteral("lane-display")));
+    const QString entry = config->filePath(QStringLiteral("autostart/lane-display.desktop"));
+    QVERIFY(QDir().mkpath(QFileInfo(entry).absolutePath()));
+    {
+        QFile file(entry);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nName=lane-display\nExec=\"/old/lane-display\" /delay\n"
+                   "Hidden=true\n");
+    }
+    QVERIFY(SetAutoLaunch(true));
+    const std::optional<Entry> written = ReadEntry(entry);
+    QVERIFY(written);
+    QCOMPARE(written->otherLines, (QStringList {"Name=Zavora", "Hidden=true"}));
+    QCOMPARE(*SplitExec(*UnescapeString(written->exec)),
+        (QStringList {programDir->filePath(QStringLiteral("lane-display")), QStringLiteral("/delay")}));
+
+    QVERIFY(QFile::remove(entry));
+    QVERIFY(SetAutoLaunch(true));
+    QCOMPARE(ReadEntry(entry)->otherLines, QStringList {"Name=Zavora"});
 }
 
 void tst_AutoLaunch::switchedOffRemovesTheEntry()

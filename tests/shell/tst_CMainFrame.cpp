@@ -91,7 +91,8 @@ private slots:
     void languageFromTheMenuRebuildsIt();
     void minimiseHidesOnlyWithATray_data();
     void minimiseHidesOnlyWithATray();
-    void trayOpenShowsTheFrame();
+    void onlyADoubleClickOpensTheFrame_data();
+    void onlyADoubleClickOpensTheFrame();
     void exitRemovesTheIcon();
     void configureGoesToTheView();
     void lostDisplayFallsBackToTheFirst();
@@ -278,19 +279,32 @@ void tst_CMainFrame::minimiseHidesOnlyWithATray()
     QCOMPARE(frame.isVisible(), visibleAfter);
 }
 
-void tst_CMainFrame::trayOpenShowsTheFrame()
+void tst_CMainFrame::onlyADoubleClickOpensTheFrame_data()
 {
+    QTest::addColumn<QSystemTrayIcon::ActivationReason>("reason");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("double click") << QSystemTrayIcon::DoubleClick << true;
+    QTest::newRow("single click") << QSystemTrayIcon::Trigger << false;
+    QTest::newRow("context menu") << QSystemTrayIcon::Context << false;
+    QTest::newRow("middle button") << QSystemTrayIcon::MiddleClick << false;
+    QTest::newRow("unknown") << QSystemTrayIcon::Unknown << false;
+}
+
+void tst_CMainFrame::onlyADoubleClickOpensTheFrame()
+{
+    QFETCH(QSystemTrayIcon::ActivationReason, reason);
+    QFETCH(bool, opens);
     auto tray = std::make_unique<FakeTray>(true);
     FakeTray* port = tray.get();
     CMainFrame frame(*settings, std::move(tray));
     frame.showMaximized();
     frame.showMinimized();
     QTRY_VERIFY(!frame.isVisible());
-    port->clicked(TrayPort::Click::Other);
-    QVERIFY(!frame.isVisible());
-    port->clicked(TrayPort::Click::Open);
-    QVERIFY(frame.isVisible());
-    QVERIFY(frame.isMaximized());
+    QVERIFY(port->activated);
+    port->activated(reason);
+    QCOMPARE(frame.isVisible(), opens);
+    if (opens)
+        QVERIFY(frame.isMaximized());
 }
 
 void tst_CMainFrame::exitRemovesTheIcon()

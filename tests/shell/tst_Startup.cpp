@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CMainFrame.h"
 #include "CQELApp.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
@@ -9,6 +10,7 @@
 #include "Startup.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
+#include "TrayPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +25,19 @@
 #include <QTest>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
 
 namespace {
+
+// A notification area that is there but shows nothing.
+class QuietTray : public TrayPort {
+public:
+    bool IsAvailable() const override { return true; }
+    void Add(const QIcon&, const QString&, QMenu*) override { }
+    void SetMenu(QMenu*) override { }
+    void Remove() override { }
+};
 
 // Stand-ins for the questions, the language dialog and the wizard: each records its call, the
 // questions take their answers in order, and a wizard that finishes may set the settings as its
@@ -101,6 +113,10 @@ private slots:
     void runEndsAfterAFailedStart();
     void programIconIsTheApplicationIcon();
     void closingTheLastWindowDoesNotQuit();
+    void endedFromOutsideLikeTheTraysExit_data();
+    void endedFromOutsideLikeTheTraysExit();
+    void signalDuringTheDelayedStartEndsIt();
+    void signalDuringAQuestionEndsTheStart();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -677,6 +693,80 @@ void tst_Startup::closingTheLastWindowDoesNotQuit()
     QCOMPARE(app.Run(), 0);
     QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
     QVERIFY(quitByRequest);
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+void tst_Startup::endedFromOutsideLikeTheTraysExit_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+    // What Qt's session client delivers when the desktop session ends.
+    QTest::newRow("end of the session") << 0;
+}
+
+void tst_Startup::endedFromOutsideLikeTheTraysExit()
+{
+    QFETCH(int, signalNumber);
+    PrepareFile(FileState::Complete);
+    const QByteArray before = ReadBytes(iniPath());
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    hooks.createFrame = [signalNumber](AppSettings& settings) {
+        auto frame = std::make_unique<CMainFrame>(settings, std::make_unique<QuietTray>());
+        // A choice from the tray menu lives only in memory until the exit saves it.
+        frame->OnSelectLanguage(CMainFrame::firstLanguageCommand + 2);
+        QTimer::singleShot(0, frame.get(), [signalNumber] {
+            if (signalNumber != 0) {
+                ::raise(signalNumber);
+            } else {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quit);
+            }
+        });
+        return frame;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(!SystemManager::Instance()->running);
+    QVERIFY(ReadLog(logPath()).contains(LogLine {QStringLiteral("INFO"), QStringLiteral("System stopped.")}));
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
+    QVERIFY(ReadBytes(iniPath()).contains("Language=2\r\n"));
+}
+
+void tst_Startup::signalDuringTheDelayedStartEndsIt()
+{
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    hooks.wait = [](std::chrono::milliseconds) { ::raise(SIGTERM); };
+    CQELApp app(QStringList {QStringLiteral("zavora"), QStringLiteral("/delay")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    // Nothing after the wait: no settings, no dialog, no file.
+    QCOMPARE(fakes.calls, QStringList());
+    QVERIFY(!QFileInfo::exists(iniPath()));
+    QVERIFY(!QFileInfo::exists(logPath()));
+}
+
+void tst_Startup::signalDuringAQuestionEndsTheStart()
+{
+    PrepareFile(FileState::MissingKey);
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    // The question is a real, modal box: the signal ends it as if it had been answered No.
+    hooks.dialogs.askYesNo = [&fakes](unsigned id) {
+        fakes.calls.append(QStringLiteral("ask %1").arg(id));
+        QMessageBox box(
+            QMessageBox::Question, QStringLiteral("Zavora"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+        QTimer::singleShot(0, &box, [] { ::raise(SIGTERM); });
+        return box.exec() == QMessageBox::Yes;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    QCOMPARE(fakes.calls, QStringList {"ask 149"});
+    // The exit sequence ran: the settings were saved as at every exit.
     QVERIFY(!AppSettingsExist());
     QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }

@@ -107,6 +107,8 @@ private slots:
     void sequence();
     void statusDuringTheMessageBoxWaits();
     void resetDropsWhatWaits();
+    void longestIntervalCountsDownAsItRuns_data();
+    void longestIntervalCountsDownAsItRuns();
     void fillNumber_data();
     void fillNumber();
     void realClockKeepsTheEventLoopRunning();
@@ -219,6 +221,45 @@ void tst_StatusSequencer::resetDropsWhatWaits()
     // Still usable afterwards.
     sequencer.Post(allBits, 1, resumed, 10, 100);
     QCOMPARE(popup.log.last(), QStringLiteral("100000 close"));
+}
+
+void tst_StatusSequencer::longestIntervalCountsDownAsItRuns_data()
+{
+    QTest::addColumn<quint32>("wParam");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("first failure") << 1u
+                                   << QStringList {"0 open T172", "3000 text T174(2147483644)",
+                                          "4000 text T174(2147483643)", "5000 text T174(2147483642)"};
+    QTest::newRow("later failure") << 2u
+                                   << QStringList {"0 open T170", "0 text T174(2147483647)",
+                                          "1000 text T174(2147483646)", "2000 text T174(2147483645)",
+                                          "3000 text T174(2147483644)", "4000 text T174(2147483643)",
+                                          "5000 text T174(2147483642)"};
+}
+
+void tst_StatusSequencer::longestIntervalCountsDownAsItRuns()
+{
+    QFETCH(quint32, wParam);
+    QFETCH(QStringList, expected);
+
+    // The largest RetryTimeInterval a settings file can hold: a countdown of about 68 years, which
+    // must not be laid out in advance.
+    constexpr int longest = 2147483647;
+    VirtualClock clock;
+    RecordingPopup popup(clock);
+    StatusSequencer sequencer(popup, clock, ShortText);
+    if (wParam != 1)
+        sequencer.Post(0, 0, readFailed, longest, 100);
+    sequencer.Post(wParam, 1, reopenFailed, longest, 100);
+    clock.AdvanceTo(5500);
+    // A status that arrives meanwhile waits for the countdown's end.
+    sequencer.Post(allBits, 1, resumed, longest, 100);
+    clock.AdvanceTo(5900);
+    QCOMPARE(popup.log, expected);
+    QVERIFY(sequencer.Busy());
+    sequencer.Reset();
+    QVERIFY(!sequencer.Busy());
 }
 
 void tst_StatusSequencer::fillNumber_data()
