@@ -78,9 +78,12 @@ std::optional<float> ParseSize(std::string_view text)
     return value;
 }
 
-QString Utf8(const char* text)
+// The parser's UTF-8 as text. QString::fromUtf8 would drop a U+FEFF that begins it, so that a
+// name starting with one would lose it at every read.
+QString Utf8(std::string_view text)
 {
-    return QString::fromUtf8(text, qsizetype(std::strlen(text)));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 // An attribute's text, empty when the element has none; nothing when the node is no element.
@@ -132,7 +135,7 @@ std::optional<QString> TextContent(const pugi::xml_node& node)
             break;
         current = current.next_sibling();
     }
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return Utf8(text);
 }
 
 // The encoding name of the XML declaration at the start of 8-bit text: empty when there is no
@@ -175,11 +178,14 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
         {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE},
         {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE},
     };
+    // The mark is taken off here, once; any further U+FEFF is a character of the text.
+    constexpr QStringConverter::Flags flags
+        = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     std::optional<QStringDecoder> decoder;
     qsizetype start = 0;
     for (const Mark& mark : marks) {
         if (bytes.startsWith(mark.bytes)) {
-            decoder.emplace(mark.encoding, QStringConverter::Flag::Stateless);
+            decoder.emplace(mark.encoding, flags);
             start = mark.bytes.size();
             break;
         }
@@ -197,7 +203,7 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
         if (!name)
             return std::nullopt;
         if (name->isEmpty()) {
-            decoder.emplace(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            decoder.emplace(QStringConverter::Utf8, flags);
         } else {
             const std::optional<QStringConverter::Encoding> known
                 = QStringConverter::encodingForName(name->constData());
@@ -205,7 +211,7 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
             // encoding differs from one machine to the next.
             if (known && *known != QStringConverter::Utf8 && *known != QStringConverter::Latin1)
                 return std::nullopt;
-            decoder.emplace(name->constData(), QStringConverter::Flag::Stateless);
+            decoder.emplace(name->constData(), flags);
         }
     }
     if (!decoder->isValid())

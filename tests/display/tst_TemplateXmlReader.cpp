@@ -242,6 +242,9 @@ void tst_TemplateXmlReader::rewriteIsStable_data()
     // The fuzz run's find: a side of a blank and a tab once came back as one blank, then as nothing.
     QTest::newRow("fuzz: side of a blank and a tab")
         << FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/fuzz/template/side-blank-tab.xml")) << QStringLiteral(" \t");
+    QTest::newRow("fuzz: byte-order marks inside a text")
+        << FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/fuzz/template/bom-inside-text.xml"))
+        << QStringLiteral("Side1");
     QTest::newRow("padded side") << Changed("<side>A</side>", "<side>  A\t</side>") << QStringLiteral("  A\t");
     QTest::newRow("line breaks as references")
         << Changed("<side>A</side>", "<side>&#13;&#10;A&#13;</side>") << QStringLiteral("\r\nA\r");
@@ -300,6 +303,9 @@ void tst_TemplateXmlReader::encodings_data()
         << "\xEF\xBB\xBF" + Changed("<side>A</side>", "<side>C\xC3\xB4t\xC3\xA9</side>")
         << QStringLiteral("C\u00f4t\u00e9");
     QTest::newRow("UTF-8 declared") << declared("utf-8", "C\xC3\xB4t\xC3\xA9") << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-8 starting a name with U+FEFF") << Changed("<side>A</side>",
+        "<side>\xEF\xBB\xBF"
+        "A</side>") << QStringLiteral("\uFEFFA");
     QTest::newRow("latin1 declared") << declared("ISO-8859-1", "C\xF4t\xE9") << QStringLiteral("C\u00f4t\u00e9");
     QTest::newRow("latin1 by its short name, single quotes")
         << declared("latin1", "C\xF4t\xE9").replace("\"latin1\"", "'latin1'") << QStringLiteral("C\u00f4t\u00e9");
