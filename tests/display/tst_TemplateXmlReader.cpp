@@ -7,18 +7,19 @@
 #include "ScreenLayout.h"
 #include "TemplateWriter.h"
 #include "TemplateXmlReader.h"
-#include "TextHelpers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -274,8 +275,17 @@ void tst_TemplateXmlReader::rewriteIsStable()
         ScreenLayout second;
         QVERIFY(LoadTemplateFromMemory(1, second, written, preview, 3, 5));
         QCOMPARE(ComposeTemplateText(*second.grid, drivethruwidth).toUtf8(), written);
-        // The written text is what a strict XML parser reads too.
-        QVERIFY(written.contains(XmlEscape(side).toUtf8()));
+        // The written text is well-formed XML 1.0 to a strict parser, which reads the first side
+        // as ours does.
+        QXmlStreamReader strict(written);
+        std::optional<QString> strictSide;
+        while (!strict.atEnd()) {
+            if (strict.readNext() == QXmlStreamReader::StartElement && strict.name() == u"side" && !strictSide)
+                strictSide = strict.readElementText();
+        }
+        QVERIFY2(!strict.hasError(), qPrintable(strict.errorString()));
+        QVERIFY(strictSide);
+        QCOMPARE(*strictSide, second.grid->strips[0][0]->side);
     }
 }
 
