@@ -320,9 +320,14 @@ void BoxGrid::DeleteBox(int row, int column)
     strip[size_t(column)].reset();
 }
 
-void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides)
+void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides, const QString& startTime)
 {
-    ForEachBox([&sides](Box& box) {
+    ForEachBox([&sides, &startTime](Box& box) {
+        auto* chart = box.kind == 2 ? dynamic_cast<ChartBox*>(&box) : nullptr;
+        // Every chart takes the drawn packet's start time, so that a layout before its side
+        // reports again compares with it too.
+        if (chart)
+            chart->SetStartTime(startTime);
         const SideRecord* side = SideOf(box, sides);
         if (!side)
             return;
@@ -332,9 +337,8 @@ void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides)
         } else if (box.kind == 1) {
             if (auto* column = dynamic_cast<ColumnBox*>(&box))
                 column->Update(*side);
-        } else if (box.kind == 2) {
-            if (auto* chart = dynamic_cast<ChartBox*>(&box))
-                RefreshChart(*chart, *side);
+        } else if (chart) {
+            RefreshChart(*chart, *side);
         }
     });
 }

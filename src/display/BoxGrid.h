@@ -39,8 +39,10 @@ public:
     // Deletes the box in that slot and leaves the slot empty; indices outside the grid do nothing.
     void DeleteBox(int row, int column);
 
-    // Fills every box from the side it names among the first two sides (in side-name order).
-    void RefreshFromData(const std::vector<SideRecord>& sides);
+    // Fills every box from the side it names among the first two sides (in side-name order);
+    // startTime is the start time of day of the packet the sides come from, for the charts'
+    // daily reset.
+    void RefreshFromData(const std::vector<SideRecord>& sides, const QString& startTime);
     // Selects the last box in grid order whose rectangle holds the point (right and bottom edges
     // outside), giving it a 2-pixel black outline and every other box a 1-pixel one. A miss keeps
     // the previous selection. True on a hit.

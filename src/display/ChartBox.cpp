@@ -33,6 +33,11 @@ void ChartBox::SetStartTimeSource(const StartTimeSource* source)
     startTimeSource = source;
 }
 
+void ChartBox::SetStartTime(const QString& text)
+{
+    startTime = text;
+}
+
 int ChartBox::LabelsShown() const
 {
     // The count comes from the settings unchecked, and each build allocates one label per count.
@@ -83,8 +88,9 @@ int ChartBox::MaxOf(std::vector<double> list)
 
 bool ChartBox::IsDailyResetDue()
 {
-    const StartTimeSource& source = startTimeSource ? *startTimeSource : CurrentPacketStartTime();
-    const std::int64_t start = StartSecondOfDay(source.StartTime());
+    // Each build asks, several times per refresh: the packet being drawn gives the start time, so
+    // no build copies the shared packet again or meets a newer one than it draws.
+    const std::int64_t start = StartSecondOfDay(startTimeSource ? startTimeSource->StartTime() : startTime);
     const int now = (clock ? *clock : SystemDayClock()).SecondOfDay();
 
     previousSecondOfDay = secondOfDay;

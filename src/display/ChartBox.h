@@ -47,6 +47,9 @@ public:
     void ResetSeries();
     // True at the first call at or after the timer's start time of day, once a day.
     bool IsDailyResetDue();
+    // The start time of day of the packet being drawn, which the daily reset compares with; the
+    // refresh sets it before the builders run, and layouts between packets keep the last one.
+    void SetStartTime(const QString& text);
     // The largest element truncated to an int, and 0 when none is above 0.
     static int MaxOf(std::vector<double> list);
     void CreateCaptionFont(int w, int h);
@@ -63,7 +66,7 @@ public:
     void BuildTimeAverageLineChart(int time, int average);
 
     // The clock and start-time source of the daily reset (not owned; null restores the system
-    // clock or the current packet's start time).
+    // clock or the start time of the packet being drawn).
     void SetClock(const DayClock* clock);
     void SetStartTimeSource(const StartTimeSource* source);
 
@@ -140,6 +143,7 @@ private:
 
     const DayClock* clock = nullptr;
     const StartTimeSource* startTimeSource = nullptr;
+    QString startTime;
     // A reset that fell due in the middle of the five grade-share calls of one refresh; it is
     // applied once the shares are complete, so that they stay under their own letters.
     bool gradeResetPending = false;

@@ -1,7 +1,5 @@
 #include "ChartClock.h"
 
-#include "DataManager.h"
-#include "DataPacket.h"
 #include "NumberParsing.h"
 
 #include <QStringList>
@@ -16,28 +14,12 @@ public:
     int SecondOfDay() const override { return QTime::currentTime().msecsSinceStartOfDay() / 1000; }
 };
 
-class PacketStartTime : public StartTimeSource {
-public:
-    QString StartTime() const override
-    {
-        DataPacket packet;
-        DataManager::GetDataPacket(packet);
-        return packet.startTime;
-    }
-};
-
 } // namespace
 
 const DayClock& SystemDayClock()
 {
     static const LocalDayClock clock;
     return clock;
-}
-
-const StartTimeSource& CurrentPacketStartTime()
-{
-    static const PacketStartTime source;
-    return source;
 }
 
 std::int64_t StartSecondOfDay(const QString& startTime)

@@ -12,7 +12,8 @@ public:
     virtual int SecondOfDay() const = 0;
 };
 
-// Where a chart box reads the timer's start time of day ("6:30:00 AM"); empty when none is known.
+// A start time of day ("6:30:00 AM") that a chart box compares with in place of the one of the
+// packet it draws; empty when none is known.
 class StartTimeSource {
 public:
     virtual ~StartTimeSource() = default;
@@ -21,10 +22,6 @@ public:
 
 // The system's local clock.
 const DayClock& SystemDayClock();
-
-// The source chart boxes use unless given their own: the start time of a copy of the current
-// packet, empty while there is none (or no data manager, which logs its error line).
-const StartTimeSource& CurrentPacketStartTime();
 
 // The second of the day a start time names: the last two characters are the day-half marker
 // ("AM" turns hour 12 into 0, "PM" adds 12 to any other hour, anything else leaves the hours),

@@ -112,7 +112,7 @@ void ScreenLayout::Update(const DataPacket& packet)
             rightColumn->Update(sides[1]);
     }
     if (grid)
-        grid->RefreshFromData(sides);
+        grid->RefreshFromData(sides, packet.startTime);
 }
 
 void ScreenLayout::Clear()

@@ -9,6 +9,8 @@
 #include "ScreenLayout.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <pugixml.hpp>
 
@@ -76,9 +78,12 @@ std::optional<float> ParseSize(std::string_view text)
     return value;
 }
 
-QString Utf8(const char* text)
+// The parser's UTF-8 as text. QString::fromUtf8 would drop a U+FEFF that begins it, so that a
+// name starting with one would lose it at every read.
+QString Utf8(std::string_view text)
 {
-    return QString::fromUtf8(text, qsizetype(std::strlen(text)));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 // An attribute's text, empty when the element has none; nothing when the node is no element.
@@ -130,7 +135,91 @@ std::optional<QString> TextContent(const pugi::xml_node& node)
             break;
         current = current.next_sibling();
     }
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return Utf8(text);
+}
+
+// The encoding name of the XML declaration at the start of 8-bit text: empty when there is no
+// declaration or it names no encoding; nothing when the declaration names one in a form that
+// cannot be read.
+std::optional<QByteArray> DeclaredEncoding(const QByteArray& bytes)
+{
+    static const QRegularExpression declaration(QStringLiteral("^<\\?xml[ \t\r\n][^>]*?\\?>"));
+    static const QRegularExpression encoding(
+        QStringLiteral("[ \t\r\n]encoding[ \t\r\n]*=[ \t\r\n]*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    // The declaration is ASCII in every 8-bit encoding XML admits.
+    const QString head = QString::fromLatin1(bytes.left(1024));
+    const QRegularExpressionMatch found = declaration.match(head);
+    if (!found.hasMatch())
+        return QByteArray();
+    const QString text = found.captured();
+    if (!text.contains(QStringLiteral("encoding")))
+        return QByteArray();
+    const QRegularExpressionMatch name = encoding.match(text);
+    if (!name.hasMatch())
+        return std::nullopt;
+    return name.captured(2).toLatin1();
+}
+
+// The text of a template file as UTF-8, decoded as XML 1.0 prescribes: a byte-order mark decides;
+// without one, the encoding of the declaration, UTF-8 when it names none. Nothing when the bytes
+// are in an encoding that cannot be decoded here or are not valid in it, so that such a file
+// fails to load instead of loading with replacement characters in its names.
+std::optional<QByteArray> DecodedText(const QByteArray& bytes)
+{
+    struct Mark {
+        QByteArrayView bytes;
+        QStringConverter::Encoding encoding;
+    };
+    // UTF-32 LE before UTF-16 LE, whose mark begins it.
+    static constexpr Mark marks[] = {
+        {QByteArrayView("\xEF\xBB\xBF", 3), QStringConverter::Utf8},
+        {QByteArrayView("\x00\x00\xFE\xFF", 4), QStringConverter::Utf32BE},
+        {QByteArrayView("\xFF\xFE\x00\x00", 4), QStringConverter::Utf32LE},
+        {QByteArrayView("\xFE\xFF", 2), QStringConverter::Utf16BE},
+        {QByteArrayView("\xFF\xFE", 2), QStringConverter::Utf16LE},
+    };
+    // The mark is taken off here, once; any further U+FEFF is a character of the text.
+    constexpr QStringConverter::Flags flags
+        = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    std::optional<QStringDecoder> decoder;
+    qsizetype start = 0;
+    for (const Mark& mark : marks) {
+        if (bytes.startsWith(mark.bytes)) {
+            decoder.emplace(mark.encoding, flags);
+            start = mark.bytes.size();
+            break;
+        }
+    }
+    if (!decoder) {
+        // A 16- or 32-bit encoding without its byte-order mark: XML requires the mark of UTF-16,
+        // and the declaration cannot tell the byte order.
+        static constexpr QByteArrayView wideStarts[] = {QByteArrayView("\x00\x00\x00<", 4),
+            QByteArrayView("<\x00\x00\x00", 4), QByteArrayView("\x00<\x00?", 4), QByteArrayView("<\x00?\x00", 4)};
+        for (const QByteArrayView wide : wideStarts) {
+            if (bytes.startsWith(wide))
+                return std::nullopt;
+        }
+        const std::optional<QByteArray> name = DeclaredEncoding(bytes);
+        if (!name)
+            return std::nullopt;
+        if (name->isEmpty()) {
+            decoder.emplace(QStringConverter::Utf8, flags);
+        } else {
+            const std::optional<QStringConverter::Encoding> known
+                = QStringConverter::encodingForName(name->constData());
+            // 8-bit text cannot be UTF-16 or UTF-32, whatever it declares; the local 8-bit
+            // encoding differs from one machine to the next.
+            if (known && *known != QStringConverter::Utf8 && *known != QStringConverter::Latin1)
+                return std::nullopt;
+            decoder.emplace(name->constData(), flags);
+        }
+    }
+    if (!decoder->isValid())
+        return std::nullopt;
+    const QString text = decoder->decode(QByteArrayView(bytes).sliced(start));
+    if (decoder->hasError())
+        return std::nullopt;
+    return text.toUtf8();
 }
 
 } // namespace
@@ -158,9 +247,14 @@ bool TemplateXmlReader::LoadFromMemory(const QByteArray& bytes)
     document.reset();
     if (bytes.size() > maxFileSize)
         return false;
+    const std::optional<QByteArray> text = DecodedText(bytes);
+    if (!text)
+        return false;
     auto loaded = std::make_unique<Document>();
-    const pugi::xml_parse_result result
-        = loaded->document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_default);
+    // Whitespace between elements is dropped, but an element's only text is kept even when it
+    // is all blanks, so that a side of " " reads back as written.
+    const pugi::xml_parse_result result = loaded->document.load_buffer(text->constData(), size_t(text->size()),
+        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!result)
         return false;
     loaded->root = loaded->document.document_element();
@@ -280,8 +374,10 @@ std::optional<QString> TemplateXmlReader::GetChartType()
 
 bool IsBareTemplateName(const QString& fileName)
 {
-    return !fileName.isEmpty() && !fileName.contains(u'/') && !fileName.contains(u'\\')
-        && !fileName.contains(QStringLiteral("..")) && !fileName.contains(QChar(u'\0'));
+    // Dots inside a name ("lanes..v2.xml") lead nowhere else; only the two names that stand for
+    // folders do.
+    return !fileName.isEmpty() && fileName != u"." && fileName != u".." && !fileName.contains(u'/')
+        && !fileName.contains(u'\\') && !fileName.contains(QChar(u'\0'));
 }
 
 namespace {

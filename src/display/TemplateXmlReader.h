@@ -22,7 +22,8 @@ public:
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
     // Parses the whole file, replacing the document read before; the cursor then stands on the
-    // document element. False when the file cannot be read, is too large or is not well-formed.
+    // document element. False when the file cannot be read, is too large, is not well-formed, or is
+    // in an encoding that cannot be decoded here (or not valid in its encoding).
     bool Load(const QString& path);
     // The same for the bytes of a file already in memory.
     bool LoadFromMemory(const QByteArray& bytes);
@@ -57,7 +58,7 @@ private:
 };
 
 // A template's file name as the settings give it is used only when it is a bare file name: no
-// folder part, no "..", no NUL, not empty.
+// path separator ('/' or '\'), no NUL, not empty and neither "." nor "..".
 bool IsBareTemplateName(const QString& fileName);
 
 // Loads the template of that bare file name from the templates folder beside the program into

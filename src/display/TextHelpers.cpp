@@ -128,11 +128,30 @@ QString XmlEscape(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        // Control characters cannot stand in an XML 1.0 document; they are dropped.
-        if (c.unicode() < 0x20)
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        // A surrogate pair stands for one character, which XML allows; a lone half is no
+        // character at all.
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            out += text.at(i);
+            out += text.at(++i);
             continue;
-        switch (c.unicode()) {
+        }
+        if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+            continue;
+        switch (c) {
+        // Kept as references: a parser turns a raw tab or line break in an attribute into a blank,
+        // and a raw CR or CR LF in text into LF.
+        case u'\t':
+            out += u"&#9;";
+            break;
+        case u'\n':
+            out += u"&#10;";
+            break;
+        case u'\r':
+            out += u"&#13;";
+            break;
         case u'&':
             out += u"&amp;";
             break;
@@ -149,7 +168,10 @@ QString XmlEscape(const QString& text)
             out += u"&apos;";
             break;
         default:
-            out += c;
+            // The other control characters cannot stand in an XML 1.0 document, not even as
+            // references; they are dropped.
+            if (c >= 0x20)
+                out += QChar(c);
         }
     }
     return out;

@@ -38,6 +38,7 @@ QString KeywordFromLabel(const QString& label);
 // An English keyword to its localised label; any other text is returned unchanged.
 QString LabelFromKeyword(const QString& keyword);
 
-// The text with the five predefined XML entities escaped and control characters (below U+0020)
-// dropped, for attribute values and element text.
+// The text for an attribute value or element text: the five predefined XML entities escaped, tab,
+// line feed and carriage return as character references (&#9; &#10; &#13;), and the characters
+// XML 1.0 forbids (the other controls below U+0020, U+FFFE, U+FFFF, unpaired surrogates) dropped.
 QString XmlEscape(const QString& text);

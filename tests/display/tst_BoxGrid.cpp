@@ -1,6 +1,5 @@
 #include "BoxGrid.h"
 #include "ChartBox.h"
-#include "ChartClock.h"
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
@@ -49,12 +48,6 @@ std::unique_ptr<FieldBox> Field(const QString& side, const QString& event, const
     box->SetInformation(information);
     return box;
 }
-
-// No start time is known, so no daily reset falls due while the tests run.
-class NoStartTime : public StartTimeSource {
-public:
-    QString StartTime() const override { return QString(); }
-};
 
 } // namespace
 
@@ -265,7 +258,7 @@ void tst_BoxGrid::deleteBox()
     QPainter painter(&image);
     grid.DrawAll(painter);
     painter.end();
-    grid.RefreshFromData({SideRecord {}});
+    grid.RefreshFromData({SideRecord {}}, QString());
     const QPoint point(350, 10);
     QCOMPARE(grid.SelectBoxAt(&point), !deletes);
     grid.ValidateSelections();
@@ -374,7 +367,7 @@ void tst_BoxGrid::refreshField()
     for (const int t : times) {
         std::vector<SideRecord> sides;
         RefreshPacket(t).GetSides(sides);
-        grid.RefreshFromData(sides);
+        grid.RefreshFromData(sides, QString());
     }
     const FieldBox& box = FieldAt(grid, 0, 0);
     QCOMPARE(box.GetText(), text);
@@ -397,7 +390,7 @@ void tst_BoxGrid::refreshColumnBox()
     grid.LayoutAll(&area);
     std::vector<SideRecord> sides;
     RefreshPacket(75).GetSides(sides);
-    grid.RefreshFromData(sides);
+    grid.RefreshFromData(sides, QString());
     const auto& box = static_cast<const ColumnBox&>(*grid.strips[0][0]);
     QCOMPARE(box.rows[0]->columns[0].text, QStringLiteral("Window"));
     // Side B's own limits grade 75 as C.
@@ -466,9 +459,7 @@ void tst_BoxGrid::refreshChartBox()
     QFETCH(QList<int>, zones);
     QFETCH(QString, caption);
 
-    const NoStartTime noStart;
     auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, chartType, 0, 10, true, 4);
-    chart->SetStartTimeSource(&noStart);
     chart->SetSide(QStringLiteral("A"));
     chart->SetEvent(event);
     chart->SetInformation(information);
@@ -481,7 +472,8 @@ void tst_BoxGrid::refreshChartBox()
     for (const int t : times) {
         std::vector<SideRecord> sides;
         RefreshPacket(t).GetSides(sides);
-        grid.RefreshFromData(sides);
+        // No start time: no daily reset falls due away from midnight.
+        grid.RefreshFromData(sides, QString());
     }
     const auto& box = static_cast<const ChartBox&>(*grid.strips[0][0]);
     QCOMPARE(QList<double>(box.values.begin(), box.values.end()), values);
@@ -498,9 +490,7 @@ void tst_BoxGrid::refreshLineZonesFromHugeLimits()
     // The timer's limits are saturated at the int range; the top zone stays there too.
     const DataPacket packet = PacketFromRecords(
         QStringLiteral("1,Night\n2,A,Window,75,130,2147483647,1,45,120,2,30,180,3,15,240,4,7,2147483647,5,3\n9\n"));
-    const NoStartTime noStart;
     auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("line"), 0, 10, true, 4);
-    chart->SetStartTimeSource(&noStart);
     chart->SetSide(QStringLiteral("A"));
     chart->SetEvent(QStringLiteral("Window"));
     chart->SetInformation(QStringLiteral("TIME"));
@@ -510,7 +500,7 @@ void tst_BoxGrid::refreshLineZonesFromHugeLimits()
     grid.SetBoxes(std::move(strips), 0);
     std::vector<SideRecord> sides;
     packet.GetSides(sides);
-    grid.RefreshFromData(sides);
+    grid.RefreshFromData(sides, QString());
     const auto& box = static_cast<const ChartBox&>(*grid.strips[0][0]);
     QCOMPARE(QList<int>(box.zoneLimits.begin(), box.zoneLimits.end()),
         (QList<int> {0, 2147483647, 120, 180, 240, 2147483647}));
@@ -522,7 +512,7 @@ void tst_BoxGrid::refreshWithoutSidesChangesNothing()
     strips[0].push_back(Field(QString(), QStringLiteral("TOTAL CARS"), QString()));
     BoxGrid grid;
     grid.SetBoxes(std::move(strips), 0);
-    grid.RefreshFromData({});
+    grid.RefreshFromData({}, QString());
     QCOMPARE(FieldAt(grid, 0, 0).GetText(), QString());
     QCOMPARE(FieldAt(grid, 0, 0).captionText, QString());
 }

@@ -1,5 +1,4 @@
 #include "ChartTestSupport.h"
-#include "DataManager.h"
 #include "PackFixture.h"
 #include "TestSupport.h"
 
@@ -54,7 +53,6 @@ private slots:
     void startSecondOfDay();
     void dailyResetDue_data();
     void dailyResetDue();
-    void defaultStartTimeSource();
 };
 
 void tst_ChartBox::construction()
@@ -486,11 +484,9 @@ void tst_ChartBox::dailyResetDue()
     QFETCH(QList<bool>, due);
 
     FakeClock clock;
-    FakeStartTime source;
-    source.text = start;
     ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
     box.SetClock(&clock);
-    box.SetStartTimeSource(&source);
+    box.SetStartTime(start);
     QList<bool> results;
     for (int now : calls) {
         clock.now = now;
@@ -498,33 +494,6 @@ void tst_ChartBox::dailyResetDue()
         QCOMPARE(box.secondOfDay, now);
     }
     QCOMPARE(results, due);
-}
-
-void tst_ChartBox::defaultStartTimeSource()
-{
-    FakeClock clock;
-    clock.now = 23400;
-    auto dueForNewBox = [&clock] {
-        ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
-        box.SetClock(&clock);
-        return box.IsDailyResetDue();
-    };
-    // No data manager, or no packet yet: no start time, so nothing is due away from midnight.
-    QVERIFY(!dueForNewBox());
-    QVERIFY(DataManager::Initialize());
-    QVERIFY(!dueForNewBox());
-
-    const QString packet = QStringLiteral("\x1F"
-                                          "1,Title,6:30:00 AM,11:00 PM\r\n\x1F"
-                                          "3,Side1,Ev2,8,3,152,2\r\n\x1F"
-                                          "9");
-    QVERIFY(DataManager::PutDataPacket(packet));
-    const bool due = dueForNewBox();
-    clock.now = 23399;
-    const bool early = dueForNewBox();
-    DataManager::Terminate();
-    QVERIFY(due);
-    QVERIFY(!early);
 }
 
 QTEST_MAIN(tst_ChartBox)

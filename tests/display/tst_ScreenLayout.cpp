@@ -1,3 +1,5 @@
+#include "ChartTestSupport.h"
+#include "DataManager.h"
 #include "DisplayValues.h"
 #include "GridTestSupport.h"
 #include "PackFixture.h"
@@ -54,6 +56,8 @@ private slots:
     void updateRouting_data();
     void updateRouting();
     void updateWithoutSides();
+    void chartResetUsesDrawnPacket_data();
+    void chartResetUsesDrawnPacket();
     void drawOrderAndFlags();
     void clearAndReplace();
     void selectedBoxForwards();
@@ -253,6 +257,56 @@ void tst_ScreenLayout::updateWithoutSides()
     layout.showLeftColumn = false;
     layout.Update(SidesPacket(1));
     QCOMPARE(layout.leftColumn->title->GetText(), QStringLiteral("before"));
+}
+
+void tst_ScreenLayout::chartResetUsesDrawnPacket_data()
+{
+    QTest::addColumn<QString>("drawnStart");
+    QTest::addColumn<QString>("storedStart");
+    QTest::addColumn<bool>("reset");
+
+    // The clock stands at 6:45: a start of 6:30 has passed, one of 7:00 has not.
+    QTest::newRow("drawn passed, stored not yet") << "6:30:00 AM"
+                                                  << "7:00:00 AM" << true;
+    QTest::newRow("drawn not yet, stored passed") << "7:00:00 AM"
+                                                  << "6:30:00 AM" << false;
+    QTest::newRow("no packet stored") << "6:30:00 AM" << QString() << true;
+}
+
+// A pie's daily reset zeroes its shares. The store holds a newer packet than the one being drawn;
+// the reset follows the drawn one.
+void tst_ScreenLayout::chartResetUsesDrawnPacket()
+{
+    QFETCH(QString, drawnStart);
+    QFETCH(QString, storedStart);
+    QFETCH(bool, reset);
+
+    FakeClock clock;
+    clock.now = 6 * 3600 + 45 * 60;
+    auto pie = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("pie"), 0, 5, false, 4);
+    pie->SetClock(&clock);
+    pie->SetSide(QStringLiteral("A"));
+    pie->SetEvent(QStringLiteral("Window"));
+    pie->SetInformation(QStringLiteral("TARGET %"));
+    const ChartBox& box = *pie;
+    BoxGrid::Strips strips(1);
+    strips[0].push_back(std::move(pie));
+    ScreenLayout layout;
+    layout.CreateGrid(std::move(strips), 0);
+
+    QVERIFY(DataManager::Initialize());
+    if (!storedStart.isEmpty()) {
+        QString wire;
+        for (const QString& record : {QStringLiteral("1,Later,%1,2:00:00 PM").arg(storedStart),
+                 QStringLiteral("2,A,Window,75,130,60,1,10,120,2,20,180,3,30,240,4,30,300,5,10"), QStringLiteral("9")})
+            wire += QChar(0x1F) + record + QStringLiteral("\r\n");
+        QVERIFY(DataManager::PutDataPacket(wire));
+    }
+    layout.Update(SidesPacket(1, drawnStart));
+    DataManager::Terminate();
+
+    const QList<double> shares(box.values.begin(), box.values.end());
+    QCOMPARE(shares, reset ? QList<double>(5, 0.0) : (QList<double> {45, 30, 15, 7, 3}));
 }
 
 void tst_ScreenLayout::drawOrderAndFlags()

@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QXmlStreamReader>
 #include <QTest>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace {
@@ -84,6 +88,10 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void rewriteIsStable_data();
+    void rewriteIsStable();
+    void encodings_data();
+    void encodings();
     void shippedTemplates_data();
     void shippedTemplates();
     void malformed_data();
@@ -203,7 +211,7 @@ void tst_TemplateXmlReader::roundTrip()
         {*s[0][0], 0, 33.333332f, 50, 0, "Window", "TIME", oddSide, ""},
         {*s[0][1], 2, 66.666664f, 50, 2, "Window", "AVERAGE", "B", "bar"},
         {*s[1][0], 1, 50, 50, 0, "ALL", "", "B", ""},
-        {*s[1][1], 0, 50, 25, 4, "CARS IN LANE", "", "A'B", ""},
+        {*s[1][1], 0, 50, 25, 4, "CARS IN LANE", "", "A'\tB", ""},
     };
     for (const auto& e : expected) {
         QCOMPARE(e.box.kind, e.kind);
@@ -220,6 +228,136 @@ void tst_TemplateXmlReader::roundTrip()
 
     // Written again, the text is the same.
     QCOMPARE(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8(), written);
+}
+
+void tst_TemplateXmlReader::rewriteIsStable_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("side");
+
+    for (const char* name : {"one-lane.xml", "one-lane-charts.xml", "two-lanes.xml", "two-lanes-charts.xml"})
+        QTest::newRow(name) << FixtureBytes(QStringLiteral(ZAVORA_TEMPLATES "/") + QLatin1String(name))
+                            << QStringLiteral("Side1");
+    QTest::newRow("demo") << FixtureBytes(QStringLiteral(ZAVORA_RESOURCES "/demo/demo-lanes.xml"))
+                          << QStringLiteral("Side1");
+    // The fuzz run's find: a side of a blank and a tab once came back as one blank, then as nothing.
+    QTest::newRow("fuzz: side of a blank and a tab")
+        << FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/fuzz/template/side-blank-tab.xml")) << QStringLiteral(" \t");
+    QTest::newRow("fuzz: byte-order marks inside a text")
+        << FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/fuzz/template/bom-inside-text.xml"))
+        << QStringLiteral("Side1");
+    QTest::newRow("padded side") << Changed("<side>A</side>", "<side>  A\t</side>") << QStringLiteral("  A\t");
+    QTest::newRow("line breaks as references")
+        << Changed("<side>A</side>", "<side>&#13;&#10;A&#13;</side>") << QStringLiteral("\r\nA\r");
+    // A raw line break in text is read as XML reads it, a single LF.
+    QTest::newRow("raw CR LF") << Changed("<side>A</side>", "<side>\r\nA\r</side>") << QStringLiteral("\nA\n");
+    QTest::newRow("blank side in CDATA") << Changed("<side>A</side>", "<side><![CDATA[ ]]></side>")
+                                         << QStringLiteral(" ");
+    QTest::newRow("forbidden control character")
+        << Changed("<side>A</side>", "<side>&#1;A\x02</side>") << (QChar(1) + QStringLiteral("A\x02"));
+    QTest::newRow("tab in an attribute") << Changed(
+        "box_type=\"fieldBox\"", "box_type=\"chartBox\" chart_type=\"&#9;bar\"")
+                                         << QStringLiteral("A");
+}
+
+// Read, write, read, write: both texts written are the same, and the first read keeps the side's
+// text as the file holds it.
+void tst_TemplateXmlReader::rewriteIsStable()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, side);
+
+    for (const bool preview : {false, true}) {
+        ScreenLayout first;
+        QVERIFY(LoadTemplateFromMemory(1, first, text, preview, 3, 5));
+        QCOMPARE(first.grid->strips[0][0]->side, side);
+        const QByteArray written = ComposeTemplateText(*first.grid, drivethruwidth).toUtf8();
+        ScreenLayout second;
+        QVERIFY(LoadTemplateFromMemory(1, second, written, preview, 3, 5));
+        QCOMPARE(ComposeTemplateText(*second.grid, drivethruwidth).toUtf8(), written);
+        // The written text is well-formed XML 1.0 to a strict parser, which reads the first side
+        // as ours does.
+        QXmlStreamReader strict(written);
+        std::optional<QString> strictSide;
+        while (!strict.atEnd()) {
+            if (strict.readNext() == QXmlStreamReader::StartElement && strict.name() == u"side" && !strictSide)
+                strictSide = strict.readElementText();
+        }
+        QVERIFY2(!strict.hasError(), qPrintable(strict.errorString()));
+        QVERIFY(strictSide);
+        QCOMPARE(*strictSide, second.grid->strips[0][0]->side);
+    }
+}
+
+void tst_TemplateXmlReader::encodings_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("side");
+
+    // The side names are the test: a decoded file gives the letters, a refused one no grid.
+    const auto declared = [](const char* encoding, const QByteArray& side) {
+        return QByteArray("<?xml version=\"1.0\" encoding=\"") + encoding + "\" ?>\r\n"
+            + Changed("<side>A</side>", "<side>" + side + "</side>");
+    };
+    const auto wide = [](const QString& text, QStringConverter::Encoding encoding, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+        return QByteArray(encoder.encode(text));
+    };
+    const QString utf16Text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>")
+        + QString::fromUtf8(Changed("<side>A</side>", "<side>C\xC3\xB4t\xC3\xA9</side>"));
+    const QString none;
+
+    QTest::newRow("UTF-8 without a byte-order mark")
+        << Changed("<side>A</side>", "<side>C\xC3\xB4t\xC3\xA9</side>") << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << "\xEF\xBB\xBF" + Changed("<side>A</side>", "<side>C\xC3\xB4t\xC3\xA9</side>")
+        << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-8 declared") << declared("utf-8", "C\xC3\xB4t\xC3\xA9") << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-8 starting a name with U+FEFF") << Changed("<side>A</side>",
+        "<side>\xEF\xBB\xBF"
+        "A</side>") << QStringLiteral("\uFEFFA");
+    QTest::newRow("latin1 declared") << declared("ISO-8859-1", "C\xF4t\xE9") << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("latin1 by its short name, single quotes")
+        << declared("latin1", "C\xF4t\xE9").replace("\"latin1\"", "'latin1'") << QStringLiteral("C\u00f4t\u00e9");
+    // Qt decodes the encodings it has no converter of its own for through ICU, which Debian's
+    // Qt is built with; without ICU this file is refused.
+    QTest::newRow("windows-1252 declared") << declared("windows-1252",
+        "\x80 \x9C") << (QStringDecoder("windows-1252").isValid() ? QStringLiteral("\u20ac \u0153") : none);
+    QTest::newRow("UTF-16 LE with a byte-order mark")
+        << wide(utf16Text, QStringConverter::Utf16LE, true) << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-16 BE with a byte-order mark")
+        << wide(utf16Text, QStringConverter::Utf16BE, true) << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-32 LE with a byte-order mark")
+        << wide(utf16Text, QStringConverter::Utf32LE, true) << QStringLiteral("C\u00f4t\u00e9");
+    QTest::newRow("UTF-16 declared, no byte-order mark") << wide(utf16Text, QStringConverter::Utf16LE, false) << none;
+    QTest::newRow("UTF-16 BE declared, no byte-order mark")
+        << wide(utf16Text, QStringConverter::Utf16BE, false) << none;
+    QTest::newRow("UTF-16 declared in 8-bit text") << declared("UTF-16", "A") << none;
+    QTest::newRow("unknown encoding") << declared("x-no-such-encoding", "A") << none;
+    QTest::newRow("the machine's own encoding") << declared("Locale", "A") << none;
+    QTest::newRow("encoding without quotes") << declared("latin1", "A").replace("\"latin1\"", "latin1") << none;
+    QTest::newRow("bytes that are not UTF-8") << Changed("<side>A</side>", "<side>C\xF4t\xE9</side>") << none;
+    QTest::newRow("UTF-8 cut inside a letter") << Changed("<side>A</side>", "<side>\xC3</side>") << none;
+}
+
+void tst_TemplateXmlReader::encodings()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, side);
+
+    const bool loads = !side.isEmpty();
+    ScreenLayout layout;
+    QCOMPARE(LoadTemplateFromMemory(1, layout, text, false, 3, 5), loads);
+    WriteTemplate(QStringLiteral("encoded.xml"), text);
+    ScreenLayout fromFile;
+    QCOMPARE(LoadTemplate(1, fromFile, QStringLiteral("encoded.xml"), false, 3, 5), loads);
+    if (!loads) {
+        QVERIFY(!layout.grid);
+        return;
+    }
+    QCOMPARE(layout.grid->strips[0][0]->side, side);
+    QCOMPARE(fromFile.grid->strips[0][0]->side, side);
+    QCOMPARE(layout.grid->strips[0][0]->event, QStringLiteral("Ev1"));
 }
 
 void tst_TemplateXmlReader::shippedTemplates_data()
@@ -335,7 +473,13 @@ void tst_TemplateXmlReader::templateName_data()
     QTest::newRow("absolute path") << "/good.xml" << false;
     QTest::newRow("backslash folder") << "sub\\good.xml" << false;
     QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("dot") << "." << false;
     QTest::newRow("empty") << "" << false;
+    QTest::newRow("NUL") << (QStringLiteral("good.xml") + QChar(u'\0') + QStringLiteral("x")) << false;
+    QTest::newRow("two dots inside") << "lanes..v2.xml" << true;
+    QTest::newRow("leading dots") << "..lanes.xml" << true;
+    QTest::newRow("trailing dots") << "lanes.xml.." << true;
+    QTest::newRow("hidden file") << ".lanes.xml" << true;
 }
 
 void tst_TemplateXmlReader::templateName()
@@ -349,6 +493,8 @@ void tst_TemplateXmlReader::templateName()
     WriteTemplate(QStringLiteral("sub\\good.xml"), goodTemplate);
     QDir(ProgramPaths::TemplatesFolder()).mkdir(QStringLiteral("sub"));
     WriteTemplate(QStringLiteral("sub/good.xml"), goodTemplate);
+    if (loads)
+        WriteTemplate(name, goodTemplate);
     QFile parent(packs->dir.filePath(QStringLiteral("good.xml")));
     QVERIFY(parent.open(QIODevice::WriteOnly));
     parent.write(goodTemplate);

@@ -227,8 +227,13 @@ void tst_TextHelpers::xmlEscape_data()
     QTest::newRow("all five") << QStringLiteral("a&b<c>d\"e'f") << QStringLiteral("a&amp;b&lt;c&gt;d&quot;e&apos;f");
     QTest::newRow("already escaped is escaped again") << QStringLiteral("&amp;") << QStringLiteral("&amp;amp;");
     QTest::newRow("non-ASCII kept") << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9");
-    QTest::newRow("control characters dropped")
-        << (QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01\tc\r\nd\x1f")) << QStringLiteral("abcd");
+    QTest::newRow("tab and line breaks as references, other controls dropped")
+        << (QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b\x01\tc\r\nd\x1f"))
+        << QStringLiteral("ab&#9;c&#13;&#10;d");
+    QTest::newRow("blanks kept") << QStringLiteral(" \t ") << QStringLiteral(" &#9; ");
+    QTest::newRow("non-characters and lone surrogates dropped, pairs kept") << (QStringLiteral("a\uFFFEb\uFFFF")
+        + QChar(0xD800) + QStringLiteral("c") + QChar(0xDC00) + QStringLiteral("\U0001F600"))
+                                                                            << QStringLiteral("abc\U0001F600");
 }
 
 void tst_TextHelpers::xmlEscape()
