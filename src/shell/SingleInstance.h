@@ -17,6 +17,8 @@ class SingleInstance : public QObject {
 
 public:
     static constexpr int probeTimeoutMs = 200;
+    // How long a later start waits for the lock of an instance that is ending.
+    static constexpr int exitingWaitMs = 5000;
 
     // `instanceName` is GetInstanceMutexName() for the running program; `folder` holds the lock
     // and the socket, empty meaning the user's runtime folder.
@@ -25,7 +27,10 @@ public:
 
     // True when another instance runs and this one must end: it has then been asked to come to the
     // front (waiting at most probeTimeoutMs for each step of the probe), and nothing was written.
-    // False when this is the only instance, or when the lock cannot be had for any other reason.
+    // An instance whose socket takes the probe but that does not answer it has left its event
+    // loop: it is ending. Its lock is then waited for, up to exitingWaitMs, and once it is free
+    // this start goes on as the only instance. False when this is the only instance, or when the
+    // lock cannot be had for any other reason.
     bool ActivatePreviousInstance();
 
     // Starts answering later starts; call once the window that comes to the front exists.

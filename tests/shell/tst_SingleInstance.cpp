@@ -25,6 +25,8 @@ private slots:
     void secondStartBringsTheFirstToFront();
     void firstNotAnsweringYetStillEndsTheSecond();
     void killedFirstIsTakenOver();
+    void endingFirstIsWaitedFor();
+    void endingFirstThatKeepsItsLockStillEndsTheSecond();
     void bringToFrontRestoresAHiddenWindow();
 
 private:
@@ -204,6 +206,39 @@ void tst_SingleInstance::killedFirstIsTakenOver()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(WaitForLine(*next, "front visible=1 minimized=0"));
+}
+
+void tst_SingleInstance::endingFirstIsWaitedFor()
+{
+    // The first instance is in its exit sequence: its socket takes the probe, nobody answers,
+    // and it lets the lock go once that probe has come and gone.
+    std::shared_ptr<QProcess> first = Start(QStringLiteral("ending"));
+    processes.append(first);
+    QVERIFY(WaitForLine(*first, "first"));
+
+    std::shared_ptr<QProcess> next = Start(QStringLiteral("answer"));
+    processes.append(next);
+    QVERIFY(WaitForLine(*next, "first"));
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitCode(), 0);
+
+    // The one that waited is now the running instance in every respect.
+    RunSecond(QStringLiteral("second\n"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(WaitForLine(*next, "front visible=1 minimized=0"));
+}
+
+void tst_SingleInstance::endingFirstThatKeepsItsLockStillEndsTheSecond()
+{
+    std::shared_ptr<QProcess> first = Start(QStringLiteral("ending-held"));
+    processes.append(first);
+    QVERIFY(WaitForLine(*first, "first"));
+    // The wait for the lock is bounded: the second ends as before, having written nothing.
+    RunSecond(QStringLiteral("second\n"));
+    first->closeWriteChannel();
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitCode(), 0);
 }
 
 void tst_SingleInstance::bringToFrontRestoresAHiddenWindow()
