@@ -102,8 +102,8 @@ bool SystemManager::WaitWakingOpens(std::chrono::milliseconds timeout)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::chrono::milliseconds slice {10};
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (WaitForThreadEnd(std::max(std::chrono::milliseconds(0), std::min(slice, left))))
             return true;
         if (std::chrono::steady_clock::now() >= deadline)

@@ -142,9 +142,12 @@ void tst_FileCommunicator::specialFilesAreRefused_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     // A FIFO without a writer blocked the open for ever, and with it every IsOpen and Close.
-    QTest::newRow("FIFO") << "fifo" << "Not a regular file: the path names a FIFO.";
-    QTest::newRow("character device") << "/dev/zero" << "Not a regular file: the path names a character device.";
-    QTest::newRow("directory") << "directory" << "Not a regular file: the path names a directory.";
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file: the path names a FIFO.";
+    QTest::newRow("character device") << "/dev/zero"
+                                      << "Not a regular file: the path names a character device.";
+    QTest::newRow("directory") << "directory"
+                               << "Not a regular file: the path names a directory.";
 }
 
 void tst_FileCommunicator::specialFilesAreRefused()

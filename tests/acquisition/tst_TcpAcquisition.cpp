@@ -488,8 +488,8 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
     };
     QTRY_COMPARE(connections(), 5);
     QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")).size(), 5);
-    QCOMPARE(log->messages(QStringLiteral("INFO")).filter(QStringLiteral("Connected to server successfully.")).size(),
-        5);
+    QCOMPARE(
+        log->messages(QStringLiteral("INFO")).filter(QStringLiteral("Connected to server successfully.")).size(), 5);
     QVERIFY(!manager->Stop(0, 50));
 }
 

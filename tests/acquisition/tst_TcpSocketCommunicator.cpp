@@ -527,8 +527,8 @@ void tst_TcpSocketCommunicator::closeDuringOpenTriesNoFurtherAddress_data()
     QTest::addColumn<int>("attempts"); // addresses tried
     QTest::addColumn<int>("reached"); // the address whose listener gets the client; -1: none
 
-    QTest::newRow("no Close: the first refuses, the second answers") << QList<bool> {false, true} << -1 << true << 2
-                                                                    << 1;
+    QTest::newRow("no Close: the first refuses, the second answers")
+        << QList<bool> {false, true} << -1 << true << 2 << 1;
     QTest::newRow("Close before the first of two connects") << QList<bool> {true, true} << 0 << false << 1 << -1;
     QTest::newRow("Close before the second connects") << QList<bool> {false, true} << 1 << false << 2 << -1;
 }

@@ -257,8 +257,8 @@ void tst_ConfigManager::symlinkedFileKeepsARealBackup_data()
     // Where the links point, relative to the settings folder: each is made as a symbolic link.
     QTest::addColumn<QStringList>("links"); // the settings file's link first, then the links it leads to
     QTest::addColumn<QString>("target");
-    QTest::newRow("absolute link into a subfolder") << QStringList {QStringLiteral("@/real/settings.ini")}
-                                                    << QStringLiteral("real/settings.ini");
+    QTest::newRow("absolute link into a subfolder")
+        << QStringList {QStringLiteral("@/real/settings.ini")} << QStringLiteral("real/settings.ini");
     QTest::newRow("relative link") << QStringList {QStringLiteral("real/settings.ini")}
                                    << QStringLiteral("real/settings.ini");
     QTest::newRow("link to a link") << QStringList {QStringLiteral("hop.ini"), QStringLiteral("real/settings.ini")}
@@ -279,8 +279,8 @@ void tst_ConfigManager::symlinkedFileKeepsARealBackup()
         QString to = links[i];
         if (to.startsWith(QStringLiteral("@/")))
             to = root.filePath(to.mid(2));
-        QVERIFY(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(root.filePath(names[i])).constData())
-            == 0);
+        QVERIFY(
+            ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(root.filePath(names[i])).constData()) == 0);
     }
     const QString linkText = QFileInfo(iniPath()).symLinkTarget();
 

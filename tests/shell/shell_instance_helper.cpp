@@ -47,8 +47,7 @@ int main(int argc, char** argv)
     // Like the exit sequence: the event loop is over, the socket still takes connections and the
     // lock is still held. Nothing here answers a probe.
     if (mode == QStringLiteral("ending-held")) {
-        while (std::getchar() != EOF) {
-        }
+        while (std::getchar() != EOF) { }
         return 0;
     }
     // The later start's probe reaches this instance's server; it is taken without an answer, and
