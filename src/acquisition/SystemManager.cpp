@@ -314,6 +314,9 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
             }
             const bool reopened = source.Open();
             self.reopening = false;
+            // An open that Stop's Close ended is no failed attempt.
+            if (!reopened && self.stopRequested)
+                break;
             if (!reopened) {
                 ++failedAttempts;
                 const QString text
