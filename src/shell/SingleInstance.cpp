@@ -94,7 +94,7 @@ bool SingleInstance::ActivatePreviousInstance()
     // The socket took the probe but nobody answered: the instance has left its event loop and is
     // ending (its exit waits for the acquisition thread and saves the settings). A restart at that
     // moment must not end unseen, so the lock is waited for, a little.
-    QDeadlineTimer deadline(exitingWaitMs);
+    QDeadlineTimer deadline(exitingWait);
     do {
         if (lock->tryLock(0)) {
             QFile::setPermissions(LockPath(), QFile::ReadOwner | QFile::WriteOwner);

@@ -37,6 +37,9 @@ public:
     // Returns false when the socket cannot be opened (later starts then end without a raise).
     bool StartAnswering();
 
+    // Tests shorten the wait for the lock of an ending instance.
+    void SetExitingWaitForTests(int milliseconds) { exitingWait = milliseconds; }
+
     // Shows `window` restored (also when hidden in the tray or minimised), raised and active.
     static void BringToFront(QWidget* window);
 
@@ -51,6 +54,7 @@ private:
     void AnswerProbe();
 
     QString basePath;
+    int exitingWait = exitingWaitMs;
     std::unique_ptr<QLockFile> lock;
     QLocalServer* server = nullptr;
 };

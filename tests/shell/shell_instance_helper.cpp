@@ -4,7 +4,8 @@
 // Arguments: "answer" (answer probes and come to the front), "silent" (never answer, like an
 // instance still in its start-up dialogs), or one of two instances that are ending, whose event
 // loop no longer runs while they still hold the lock: "ending" ends as soon as a later start's
-// probe has come and gone, "ending-held" keeps the lock until its stdin is closed.
+// probe has come and gone, "ending-held" keeps the lock until its stdin is closed. A second
+// argument gives a later start's wait for an ending instance's lock in milliseconds.
 
 #include "SingleInstance.h"
 #include "TextHelpers.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv)
     const bool ending = mode.startsWith(QStringLiteral("ending"));
 
     SingleInstance instance(GetInstanceMutexName());
+    if (app.arguments().size() > 2)
+        instance.SetExitingWaitForTests(app.arguments().at(2).toInt());
     if (instance.ActivatePreviousInstance()) {
         std::printf("second\n");
         return 3;
