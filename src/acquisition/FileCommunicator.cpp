@@ -4,12 +4,31 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int markerLead = 0x1F;
 constexpr int endMarkerDigit = '9';
+
+// Why a path that opened is still refused; empty for a regular file.
+QString notRegularText(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    const char* kind = S_ISFIFO(mode) ? "a FIFO"
+        : S_ISCHR(mode)               ? "a character device"
+        : S_ISBLK(mode)               ? "a block device"
+        : S_ISDIR(mode)               ? "a directory"
+        : S_ISSOCK(mode)              ? "a socket"
+                                      : "a special file";
+    return QStringLiteral("Not a regular file: the path names %1.").arg(QString::fromLatin1(kind));
+}
 
 } // namespace
 
@@ -29,17 +48,39 @@ FileCommunicator::~FileCommunicator()
 
 bool FileCommunicator::Open()
 {
-    std::lock_guard guard(lock);
-    lastError.clear();
-    if (open)
-        return true;
+    {
+        std::lock_guard guard(lock);
+        lastError.clear();
+        if (open)
+            return true;
+    }
     Logger::Info(QStringLiteral("Connecting to File '%1...").arg(filePath));
+    const QString failure = QStringLiteral("Failed to open file '%1:'. ").arg(filePath);
+
     // Linux has no short path names and no deny-write sharing mode: the path is opened as given.
-    file = std::fopen(QFile::encodeName(filePath).constData(), "rb");
-    if (!file) {
-        lastError = QStringLiteral("Failed to open file '%1:'. ").arg(filePath);
+    // Not blocking, so that a FIFO without a writer cannot hold the open; it is refused below.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::lock_guard guard(lock);
+        lastError = failure;
         return false;
     }
+    struct stat info { };
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = failure;
+    else if (const QString reason = notRegularText(info.st_mode); !reason.isEmpty())
+        refusal = failure + reason;
+    std::FILE* stream = refusal.isEmpty() ? ::fdopen(fd, "rb") : nullptr;
+    if (!stream) {
+        ::close(fd);
+        std::lock_guard guard(lock);
+        lastError = refusal.isEmpty() ? failure : refusal;
+        return false;
+    }
+
+    std::lock_guard guard(lock);
+    file = stream;
     open = true;
     previousByte = EOF;
     return true;
@@ -72,6 +113,7 @@ void FileCommunicator::Close()
 {
     {
         std::lock_guard guard(lock);
+        ++closeCount;
         CloseLocked();
     }
     closed.notify_all();
@@ -86,7 +128,8 @@ QString FileCommunicator::GetLastErrorText()
 void FileCommunicator::CloseLocked()
 {
     lastError.clear();
-    if (file && std::fclose(file) != 0)
+    // A Read still taking bytes from the stream closes it itself when it is done.
+    if (file && !reading && std::fclose(file) != 0)
         lastError = QStringLiteral("Failed to close file. ");
     file = nullptr;
     open = false;
@@ -117,17 +160,34 @@ bool FileCommunicator::ReadRecord(char* buffer, int maxBytes, int& bytesRead, st
     if (std::ferror(file))
         return false;
 
+    // The bytes are taken without the lock, so that Close and IsOpen never wait for the disk.
+    std::FILE* const stream = file;
+    const std::uint64_t closesBefore = closeCount;
+    int previous = previousByte;
+    reading = true;
+    guard.unlock();
+
     int count = 0;
     while (count < maxBytes) {
-        const int byte = std::fgetc(file);
+        const int byte = std::fgetc(stream);
         if (byte == EOF)
             break;
         buffer[count++] = char(byte);
-        const bool endOfPacket = byte == endMarkerDigit && previousByte == markerLead;
-        previousByte = byte;
+        const bool endOfPacket = byte == endMarkerDigit && previous == markerLead;
+        previous = byte;
         if (endOfPacket)
             break;
     }
+
+    guard.lock();
+    reading = false;
+    if (closeCount != closesBefore) {
+        // Closed while the bytes were taken: the stream was left to this call.
+        std::fclose(stream);
+        buffer[0] = '\0';
+        return FailInvalidHandle();
+    }
+    previousByte = previous;
     buffer[count] = '\0';
     bytesRead = count;
     return true;

@@ -6,12 +6,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
 // Replays a demo file of timer packets, one packet per call of Read and paced like the timer,
-// starting again at the top after the end of the file. Close may come from another thread at any
-// time: it wakes a Read waiting for its pace and never races a Read that is taking bytes.
+// starting again at the top after the end of the file. Close and IsOpen may come from another
+// thread at any time and never wait for the file: the lock is not held while the file is opened
+// or read, Close wakes a Read waiting for its pace, and only a regular file is opened, so that a
+// read cannot block where Close cannot wake it.
 class FileCommunicator : public CommunicationInterface {
 public:
     static constexpr std::chrono::milliseconds defaultPace {1000};
@@ -20,6 +23,8 @@ public:
     explicit FileCommunicator(const QString& path, std::chrono::milliseconds pace = defaultPace);
     ~FileCommunicator() override;
 
+    // Opens the file for reading; anything but a regular file (a FIFO, a device, a folder) is
+    // refused, since reading it could block for ever.
     bool Open() override;
     // The file never blocks: does nothing and returns true.
     bool SetReadFailTimeout(int seconds) override;
@@ -41,9 +46,14 @@ private:
     QString lastError;
 
     const std::chrono::milliseconds pace;
-    // Guards every field above, so the two threads never use the stream at once.
+    // Guards every field above and below; never held while the file is opened or read.
     std::mutex lock;
     std::condition_variable closed;
+    // Counts the calls of Close, so that a Read taking bytes outside the lock learns of one.
+    std::uint64_t closeCount = 0;
+    // A Read takes bytes from `file` outside the lock; a Close meanwhile leaves the stream to
+    // that Read, which closes it when it is done.
+    bool reading = false;
     // The last byte the previous call delivered, so that an end marker cut between two calls
     // still ends the record.
     int previousByte = EOF;

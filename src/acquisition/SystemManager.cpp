@@ -6,6 +6,7 @@
 #include "Logger.h"
 #include "PacketFramer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -94,6 +95,23 @@ bool SystemManager::WaitForThreadEnd(std::chrono::milliseconds timeout)
 {
     std::unique_lock guard(stateLock);
     return stateChanged.wait_for(guard, timeout, [this] { return threadEnded; });
+}
+
+bool SystemManager::WaitWakingOpens(std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::chrono::milliseconds slice {10};
+    for (;;) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (WaitForThreadEnd(std::max(std::chrono::milliseconds(0), std::min(slice, left))))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (reopening && communicator)
+            communicator->Close();
+        slice = std::min(slice * 2, std::chrono::milliseconds(1000));
+    }
 }
 
 void SystemManager::JoinThread()
@@ -215,10 +233,15 @@ bool SystemManager::Stop(int secondsBeforeClose, int secondsAfterClose)
 
     RequestStop();
     if (communicator) {
-        if (thread.joinable())
-            WaitForThreadEnd(Seconds(secondsBeforeClose));
-        if (communicator->IsOpen())
+        if (thread.joinable()) {
+            // Closing wakes a thread that waits on the source, so that the exit does not wait for
+            // a silent timer; the first wait only bounds a thread that does not wake.
             communicator->Close();
+            if (!WaitWakingOpens(Seconds(secondsBeforeClose)) && communicator->IsOpen())
+                communicator->Close();
+        } else if (communicator->IsOpen()) {
+            communicator->Close();
+        }
     }
 
     bool endedInTime = true;
@@ -267,6 +290,12 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     QString pendingText;
     int failedAttempts = 0;
     bool gaveUp = false;
+    // A re-open proves itself only by delivering a packet. Until then the attempts counted
+    // before it are kept, and a connection that fails first counts as one more failed attempt:
+    // a peer that accepts and drops every connection is tried once per retry interval and given
+    // up after maxRetries, as a peer that refuses is, instead of being re-opened without pause.
+    bool reopenUnproven = false;
+    int attemptsBeforeReopen = 0;
 
     while (!self.stopRequested) {
         if (source.IsOpen()) {
@@ -275,27 +304,42 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
                 failedAttempts = 0;
                 self.PostStatus(0, ConnectionStatusKind::Reopened);
             }
-        } else if (!source.Open()) {
-            ++failedAttempts;
-            const QString text
-                = withReason(QStringLiteral("Unable to re-open connection with the communication interface."),
-                    source.GetLastErrorText());
-            self.SetLastError(text);
-            Logger::Warning(text);
-            self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
-            self.Pause(self.retryIntervalSeconds);
-            if (failedAttempts > self.maxRetries) {
-                self.stopRequested = true;
-                gaveUp = true;
+        } else {
+            // Stop closes the source to wake an open; one that begins after that Close is closed
+            // again by Stop while this flag is set, and none begins once the stop is seen here.
+            self.reopening = true;
+            if (self.stopRequested) {
+                self.reopening = false;
                 break;
             }
-            continue;
-        } else {
+            const bool reopened = source.Open();
+            self.reopening = false;
+            // An open that Stop's Close ended is no failed attempt.
+            if (!reopened && self.stopRequested)
+                break;
+            if (!reopened) {
+                ++failedAttempts;
+                const QString text
+                    = withReason(QStringLiteral("Unable to re-open connection with the communication interface."),
+                        source.GetLastErrorText());
+                self.SetLastError(text);
+                Logger::Warning(text);
+                self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
+                self.Pause(self.retryIntervalSeconds);
+                if (failedAttempts > self.maxRetries) {
+                    self.stopRequested = true;
+                    gaveUp = true;
+                    break;
+                }
+                continue;
+            }
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+            attemptsBeforeReopen = failedAttempts;
             if (failedAttempts != 0) {
                 failedAttempts = 0;
                 self.PostStatus(0, ConnectionStatusKind::Reopened);
             }
+            reopenUnproven = true;
             Logger::Info(QStringLiteral("Connection successfully re-opened with the communication interface."));
         }
 
@@ -323,12 +367,29 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
                 std::memset(buffer + bytesRead, 0, size_t(receiveBufferSize - bytesRead));
                 bool stored = false;
                 ProcessReceivedData(buffer, bytesRead, pendingText, stored, false, nullptr);
-                if (stored)
+                if (stored) {
+                    reopenUnproven = false;
+                    attemptsBeforeReopen = 0;
                     self.PostDataUpdated();
+                }
             }
         }
         source.Close();
         Logger::Info(QStringLiteral("Connection with the communication interface closed."));
+
+        if (reopenUnproven && !self.stopRequested) {
+            // The re-open delivered no packet before it failed: a failed attempt, with its pause.
+            reopenUnproven = false;
+            failedAttempts = attemptsBeforeReopen + 1;
+            attemptsBeforeReopen = 0;
+            self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
+            self.Pause(self.retryIntervalSeconds);
+            if (failedAttempts > self.maxRetries) {
+                self.stopRequested = true;
+                gaveUp = true;
+                break;
+            }
+        }
     }
 
     if (!gaveUp)

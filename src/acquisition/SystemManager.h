@@ -37,8 +37,11 @@ public:
 
     // Starts the thread and waits for its first open; true when it runs with the source open.
     bool Start();
-    // Asks the thread to end: waits up to `secondsBeforeClose`, closes the source to wake a read,
-    // waits up to `secondsAfterClose`. True when the thread ended within those waits.
+    // Asks the thread to end and closes the source at once, which wakes it wherever it waits on
+    // the source (a read, a connect, the demo file's pace); its pause wakes on the request itself.
+    // The two waits only bound a thread that does not wake: up to `secondsBeforeClose`, then the
+    // source is closed again, then up to `secondsAfterClose`. True when the thread ended within
+    // those waits.
     bool Stop(int secondsBeforeClose, int secondsAfterClose);
     // The acquisition thread's procedure; returns 0.
     static unsigned ExecutionThread(SystemManager* manager);
@@ -76,6 +79,9 @@ private:
     void RequestStop();
     // Waits until the thread has left its procedure; false when `timeout` ran out first.
     bool WaitForThreadEnd(std::chrono::milliseconds timeout);
+    // The same, closing the source again whenever the thread is found inside an open: a Close
+    // that came just before the open began could not end it.
+    bool WaitWakingOpens(std::chrono::milliseconds timeout);
     void JoinThread();
     // The pause after a failed re-open; a stop request ends it at once.
     void Pause(int seconds);
@@ -87,6 +93,8 @@ private:
 
     std::thread thread;
     Waits waits;
+    // The thread is in (or about to call) the source's Open after a lost connection.
+    std::atomic<bool> reopening {false};
 
     mutable std::mutex errorLock;
     QString lastError;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -39,12 +40,21 @@ std::optional<QByteArray> portBytes(int port)
     return QByteArray::number(port);
 }
 
-QString addressText(const addrinfo& entry)
+// One resolved address, copied out of the resolver's list.
+struct Endpoint {
+    sockaddr_storage address {};
+    socklen_t length = 0;
+    int family = 0;
+    int type = 0;
+    int protocol = 0;
+};
+
+QString addressText(const Endpoint& entry)
 {
     char host[NI_MAXHOST];
     char service[NI_MAXSERV];
-    if (getnameinfo(entry.ai_addr, entry.ai_addrlen, host, sizeof host, service, sizeof service,
-            NI_NUMERICHOST | NI_NUMERICSERV)
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&entry.address), entry.length, host, sizeof host, service,
+            sizeof service, NI_NUMERICHOST | NI_NUMERICSERV)
         != 0)
         return {};
     return QString::fromLatin1(host) + u':' + QString::fromLatin1(service);
@@ -100,6 +110,18 @@ void TcpSocketCommunicator::SetConnectTimeoutForTests(int milliseconds)
     connectTimeoutMs = milliseconds;
 }
 
+void TcpSocketCommunicator::SetResolvedAddressesForTests(const std::vector<sockaddr_in>& addresses)
+{
+    std::lock_guard lock(guard);
+    addressesForTests = addresses;
+}
+
+void TcpSocketCommunicator::SetBeforeConnectForTests(std::function<void(int index)> hook)
+{
+    std::lock_guard lock(guard);
+    beforeConnectForTests = std::move(hook);
+}
+
 void TcpSocketCommunicator::Fail(const QString& text)
 {
     lastError = text;
@@ -121,12 +143,18 @@ bool TcpSocketCommunicator::Open()
     const QString target = address + u':' + QString::number(port);
     Logger::Info(QStringLiteral("Connecting to address '") + target + QStringLiteral("'..."));
 
-    if (Connect(hostBytes(address), portBytes(port))) {
+    {
+        std::lock_guard lock(guard);
+        opening = true;
+        openCancelled = false;
+    }
+    const bool connectedNow = Connect(hostBytes(address), portBytes(port));
+    std::lock_guard lock(guard);
+    opening = false;
+    if (connectedNow) {
         Logger::Info(QStringLiteral("Connected to server successfully."));
         return true;
     }
-
-    std::lock_guard lock(guard);
     lastError = QStringLiteral("Failed to connect to address '") + target + QStringLiteral("'. ") + lastError;
     Logger::Warning(lastError);
     return false;
@@ -148,33 +176,71 @@ bool TcpSocketCommunicator::Connect(const std::optional<QByteArray>& host, const
         return false;
     }
 
-    addrinfo hints {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* list = nullptr;
-    errno = 0;
-    const int resolved = getaddrinfo(host->constData(), portText->constData(), &hints, &list);
-    if (resolved != 0) {
-        const int savedErrno = errno;
+    std::vector<Endpoint> endpoints;
+    std::function<void(int)> beforeConnect;
+    {
         std::lock_guard lock(guard);
-        Fail(resolveFailure + FormatResolverError(resolved, savedErrno));
-        return false;
+        beforeConnect = beforeConnectForTests;
+        for (const sockaddr_in& given : addressesForTests) {
+            Endpoint& endpoint = endpoints.emplace_back();
+            std::memcpy(&endpoint.address, &given, sizeof given);
+            endpoint.length = sizeof given;
+            endpoint.family = AF_INET;
+            endpoint.type = SOCK_STREAM;
+            endpoint.protocol = IPPROTO_TCP;
+        }
+    }
+    if (endpoints.empty()) {
+        addrinfo hints {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_protocol = IPPROTO_TCP;
+        addrinfo* list = nullptr;
+        errno = 0;
+        const int resolved = getaddrinfo(host->constData(), portText->constData(), &hints, &list);
+        if (resolved != 0) {
+            const int savedErrno = errno;
+            std::lock_guard lock(guard);
+            Fail(resolveFailure + FormatResolverError(resolved, savedErrno));
+            return false;
+        }
+        for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
+            if (entry->ai_addrlen > sizeof(sockaddr_storage))
+                continue;
+            Endpoint& endpoint = endpoints.emplace_back();
+            std::memcpy(&endpoint.address, entry->ai_addr, entry->ai_addrlen);
+            endpoint.length = entry->ai_addrlen;
+            endpoint.family = entry->ai_family;
+            endpoint.type = entry->ai_socktype;
+            endpoint.protocol = entry->ai_protocol;
+        }
+        freeaddrinfo(list);
     }
 
     bool success = false;
-    for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        const QString text = addressText(*entry);
+    for (std::size_t index = 0; index < endpoints.size(); ++index) {
+        const Endpoint& endpoint = endpoints[index];
+        {
+            // A Close during the resolution or an earlier address ends the open here.
+            std::lock_guard lock(guard);
+            if (openCancelled) {
+                Fail(QStringLiteral("Error occurred while connecting to socket: ") + FormatErrorText(ECANCELED));
+                break;
+            }
+        }
+        const QString text = addressText(endpoint);
         if (!text.isEmpty())
             Logger::Info(QStringLiteral("Attempting to connect to resolved address '") + text + QStringLiteral("'..."));
         {
             std::lock_guard lock(guard);
             lastError.clear();
         }
-        if (!CreateSocket(entry->ai_family, entry->ai_socktype, entry->ai_protocol))
+        if (!CreateSocket(endpoint.family, endpoint.type, endpoint.protocol))
             continue;
+        if (beforeConnect)
+            beforeConnect(int(index));
         bool interrupted = false;
-        if (ConnectSocket(entry->ai_addr, entry->ai_addrlen, interrupted)) {
+        if (ConnectSocket(reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length, interrupted)) {
             std::lock_guard lock(guard);
             connected = true;
             success = true;
@@ -190,7 +256,6 @@ bool TcpSocketCommunicator::Connect(const std::optional<QByteArray>& host, const
         if (interrupted)
             break;
     }
-    freeaddrinfo(list);
     return success;
 }
 
@@ -218,6 +283,12 @@ bool TcpSocketCommunicator::ConnectSocket(
     int timeoutMs = 0;
     {
         std::lock_guard lock(guard);
+        // A Close between creating the socket and this call took the socket away.
+        if (openCancelled) {
+            interrupted = true;
+            Fail(failure + FormatErrorText(ECANCELED));
+            return false;
+        }
         if (socket < 0) {
             Fail(failure + QStringLiteral("Invalid socket handle."));
             return false;
@@ -393,6 +464,9 @@ void TcpSocketCommunicator::Close()
     // shutdown cannot close it first and leave this call without a socket.
     std::unique_lock lock(guard);
     lastError.clear();
+    // An Open under way gives up at its next step and tries no further address.
+    if (opening)
+        openCancelled = true;
     ShutdownReceive();
     if (CloseSocketLocked(lock)) {
         Logger::Info(QStringLiteral("Disconnection from server successfully."));

@@ -6,8 +6,12 @@
 #include <QString>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <vector>
+
+#include <netinet/in.h>
 
 struct sockaddr;
 
@@ -25,7 +29,8 @@ public:
     TcpSocketCommunicator(const TcpSocketCommunicator&) = delete;
     TcpSocketCommunicator& operator=(const TcpSocketCommunicator&) = delete;
 
-    // Connects to the first resolved address that answers; true also when open already.
+    // Connects to the first resolved address that answers; true also when open already. A Close
+    // from another thread during it ends it: no further address is tried.
     bool Open() override;
     // Receive time-out of the open socket in seconds (0: none); false without a socket.
     bool SetReadFailTimeout(int seconds) override;
@@ -38,6 +43,10 @@ public:
 
     // The limit for one connect attempt; tests shorten it.
     void SetConnectTimeoutForTests(int milliseconds);
+    // Tests stand in for the resolver with these addresses, in this order (none: resolve), and
+    // act between creating the socket for the address at `index` and connecting it.
+    void SetResolvedAddressesForTests(const std::vector<sockaddr_in>& addresses);
+    void SetBeforeConnectForTests(std::function<void(int index)> hook);
 
     // Number of live communicators for which the socket library is started.
     static int WinsockUserCount();
@@ -78,6 +87,10 @@ private:
     int busy = 0;
     // Readable when Close wants a pending connect to give up.
     int wakeFd = -1;
-    bool connectInterrupted = false;
+    // Set while Open runs; a Close meanwhile sets `openCancelled`, which ends the Open.
+    bool opening = false;
+    bool openCancelled = false;
     int connectTimeoutMs = defaultConnectTimeoutMs;
+    std::vector<sockaddr_in> addressesForTests;
+    std::function<void(int)> beforeConnectForTests;
 };

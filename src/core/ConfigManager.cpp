@@ -6,6 +6,7 @@
 #include "ProgramPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringView>
 
@@ -18,6 +19,20 @@
 #include <unistd.h>
 
 namespace {
+
+// The file a chain of symbolic links at `path` ends in, resolved the way QSaveFile resolves it
+// (so also when that file does not exist yet); `path` itself when it is no link or the chain
+// does not end.
+QString finalLinkTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128; ++depth) {
+        if (!info.isSymLink())
+            return info.filePath();
+        info.setFile(info.symLinkTarget());
+    }
+    return path;
+}
 
 std::mutex& instanceLock()
 {
@@ -345,12 +360,16 @@ bool ConfigManager::WriteFile(const QByteArray& text) const
 
     // The commit unlinks the old file, so it is held under a second name first; it becomes the
     // backup only once the new file is in place, and a failed commit leaves the backup alone.
+    // A settings file that is a symbolic link is saved into the file it leads to, as the commit
+    // does, so that file is what the backup must hold: a link to the link would show the new
+    // settings.
     const QString heldPath = path + QStringLiteral(".bak~");
     const QByteArray heldName = QFile::encodeName(heldPath);
+    const QString previous = finalLinkTarget(path);
     ::unlink(heldName.constData());
-    bool held = ::link(QFile::encodeName(path).constData(), heldName.constData()) == 0;
+    bool held = ::link(QFile::encodeName(previous).constData(), heldName.constData()) == 0;
     if (!held && errno != ENOENT)
-        held = QFile::copy(path, heldPath);
+        held = QFile::copy(previous, heldPath);
 
     errno = 0;
     if (!file.commit()) {

@@ -5,10 +5,17 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,6 +27,59 @@ std::mutex& loggerLock()
 }
 
 Logger* instance = nullptr;
+std::time_t (*clockForTests)() = nullptr;
+
+// The moment a moved-aside log was made, from the "Mon DD HH-MM-SS YYYY" between the log's name
+// and ".bak", as a key that sorts in time order; nothing for a name of any other form.
+std::optional<std::array<int, 6>> rotationStamp(std::string_view name, std::string_view logName)
+{
+    static constexpr std::string_view months[]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    static constexpr std::string_view suffix = ".bak";
+    static constexpr std::string_view shape = "Mmm 00 00-00-00 0000";
+    if (name.size() != logName.size() + 1 + shape.size() + suffix.size() || !name.starts_with(logName)
+        || name[logName.size()] != '.' || !name.ends_with(suffix))
+        return std::nullopt;
+    const std::string_view stamp = name.substr(logName.size() + 1, shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digitWanted = shape[i] == '0';
+        const bool isDigit = stamp[i] >= '0' && stamp[i] <= '9';
+        if (i >= 3 && (digitWanted ? !isDigit : stamp[i] != shape[i]))
+            return std::nullopt;
+    }
+    const auto month = std::find(std::begin(months), std::end(months), stamp.substr(0, 3));
+    if (month == std::end(months))
+        return std::nullopt;
+    const auto number = [stamp](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i)
+            value = value * 10 + (stamp[i] - '0');
+        return value;
+    };
+    return std::array<int, 6> { number(16, 4), int(month - std::begin(months)), number(4, 2), number(7, 2),
+        number(10, 2), number(13, 2) };
+}
+
+// Removes the oldest moved-aside logs beside `logPath` so that at most keptRotatedFiles stay.
+// Only names of the rotation's own form count; nothing is reported.
+void removeOldRotatedFiles(const std::filesystem::path& logPath)
+{
+    namespace fs = std::filesystem;
+    const std::string logName = logPath.filename().string();
+    std::vector<std::pair<std::array<int, 6>, fs::path>> rotated;
+    std::error_code error;
+    fs::directory_iterator it(logPath.parent_path().empty() ? fs::path(".") : logPath.parent_path(), error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (const auto stamp = rotationStamp(name, logName))
+            rotated.emplace_back(*stamp, it->path());
+    }
+    if (rotated.size() <= std::size_t(Logger::keptRotatedFiles))
+        return;
+    std::sort(rotated.begin(), rotated.end());
+    for (std::size_t i = 0; i + Logger::keptRotatedFiles < rotated.size(); ++i)
+        fs::remove(rotated[i].second, error);
+}
 
 // One byte per character; characters beyond Latin-1 become '?', and every "\n" becomes CR LF
 // as the text-mode file of the original platform wrote it.
@@ -93,7 +153,7 @@ void Logger::Write(int lineLevel, const char* levelName, const QString& message)
     if (!file)
         return;
 
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = clockForTests ? clockForTests() : std::time(nullptr);
     std::tm local {};
     const QString timeText = localtime_r(&now, &local) ? TimeText(local) : QStringLiteral("??? ??? 00 00:00:00 0000");
 
@@ -115,5 +175,14 @@ void Logger::Write(int lineLevel, const char* levelName, const QString& message)
         const QByteArray target = QFile::encodeName(instance->path + u'.' + stamp + QStringLiteral(".bak"));
         std::error_code ignored;
         std::filesystem::rename(fileName.constData(), target.constData(), ignored);
+        // A storm of lines, or years of them, must not fill the disk.
+        if (!ignored)
+            removeOldRotatedFiles(std::filesystem::path(fileName.constData()));
     }
+}
+
+void Logger::SetClockForTests(std::time_t (*clock)())
+{
+    std::lock_guard guard(loggerLock());
+    clockForTests = clock;
 }

@@ -36,6 +36,13 @@ public:
     // two-digit day whatever the C library's padding or the locale.
     static QString TimeText(const std::tm& time);
 
+    // At most this many moved-aside files are kept beside the log; older ones go at a rotation.
+    static constexpr int keptRotatedFiles = 20;
+
+    // Tests give the time of every line (and so of every rotation) themselves; null restores the
+    // system clock.
+    static void SetClockForTests(std::time_t (*clock)());
+
     std::atomic<int> level { defaultLevel };
     int maxFileSize = defaultMaxFileSize;
     QString path;

@@ -1,11 +1,13 @@
 #include "SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,6 +40,10 @@ SingleInstance::SingleInstance(const QString& instanceName, const QString& folde
 
 SingleInstance::~SingleInstance()
 {
+    // The lock goes first: a later start that finds the lock held but no socket would take this
+    // instance for one still starting and end.
+    if (lock && lock->isLocked())
+        lock->unlock();
     if (server)
         server->close();
 }
@@ -69,16 +75,35 @@ bool SingleInstance::ActivatePreviousInstance()
     if (lock->error() != QLockFile::LockFailedError)
         return false;
 
-    // Another instance runs: ask it to come to the front. It may not answer yet (still in its
-    // start-up dialogs); this instance ends either way, having written nothing.
+    // Another instance runs: ask it to come to the front. Without a socket it is still in its
+    // start-up dialogs, and this instance ends, having written nothing.
     QLocalSocket socket;
     socket.connectToServer(SocketPath());
-    if (socket.waitForConnected(probeTimeoutMs)) {
-        socket.write(probeRequest.data(), probeRequest.size());
-        if (socket.waitForBytesWritten(probeTimeoutMs))
-            socket.waitForReadyRead(probeTimeoutMs);
-        socket.abort();
+    if (!socket.waitForConnected(probeTimeoutMs))
+        return true;
+    socket.write(probeRequest.data(), probeRequest.size());
+    bool answered = false;
+    if (socket.waitForBytesWritten(probeTimeoutMs)) {
+        while (!answered && socket.waitForReadyRead(probeTimeoutMs))
+            answered = socket.canReadLine();
     }
+    socket.abort();
+    if (answered)
+        return true;
+
+    // The socket took the probe but nobody answered: the instance has left its event loop and is
+    // ending (its exit waits for the acquisition thread and saves the settings). A restart at that
+    // moment must not end unseen, so the lock is waited for, a little.
+    QDeadlineTimer deadline(exitingWait);
+    do {
+        if (lock->tryLock(0)) {
+            QFile::setPermissions(LockPath(), QFile::ReadOwner | QFile::WriteOwner);
+            return false;
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            return false;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
     return true;
 }
 

@@ -69,7 +69,7 @@ bool FakeCommunicator::Open()
     if (step.blockUntilClose) {
         const int closesBefore = closeCount;
         ++blocked;
-        changed.wait(guard, [&] { return closeCount != closesBefore; });
+        changed.wait(guard, [&] { return closeCount - closesBefore >= step.closesToWake; });
         --blocked;
     }
     open = step.succeeds;

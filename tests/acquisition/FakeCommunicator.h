@@ -19,6 +19,7 @@ public:
         bool succeeds = true;
         QString error;
         bool blockUntilClose = false; // then fails with `error`
+        int closesToWake = 1; // Closes, after the Open began, that end the block
     };
     struct ReadStep {
         enum Kind { Data, Fail, Gate } kind = Data;
@@ -29,6 +30,8 @@ public:
     static OpenStep Opens() { return {}; }
     static OpenStep FailsToOpen(const QString& error) { return {false, error, false}; }
     static OpenStep OpenBlocksUntilClose() { return {false, QStringLiteral("open interrupted"), true}; }
+    // An open that a first Close does not end, as one begun just after that Close.
+    static OpenStep OpenBlocksUntilSecondClose() { return {false, QStringLiteral("open interrupted"), true, 2}; }
     static ReadStep Delivers(const QByteArray& bytes) { return {ReadStep::Data, bytes, {}}; }
     static ReadStep ReadFails(const QString& error) { return {ReadStep::Fail, {}, error}; }
     static ReadStep WaitsForGate() { return {ReadStep::Gate, {}, {}}; }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,9 +45,12 @@ private slots:
     void replay_data();
     void replay();
     void openFailsOnAMissingFile();
+    void specialFilesAreRefused_data();
+    void specialFilesAreRefused();
     void closeTwiceAndReopenRestarts();
     void readWhenClosedKeepsItsText();
     void closeFromAnotherThreadWakesTheRead();
+    void closeRacingReadsLeavesNoStream();
     void destructorClosesTheFile();
 
 private:
@@ -132,6 +137,58 @@ void tst_FileCommunicator::openFailsOnAMissingFile()
         log->messages(QStringLiteral("INFO")), QStringList {QStringLiteral("Connecting to File '%1...").arg(path)});
 }
 
+void tst_FileCommunicator::specialFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    // A FIFO without a writer blocked the open for ever, and with it every IsOpen and Close.
+    QTest::newRow("FIFO") << "fifo"
+                          << "Not a regular file: the path names a FIFO.";
+    QTest::newRow("character device") << "/dev/zero"
+                                      << "Not a regular file: the path names a character device.";
+    QTest::newRow("directory") << "directory"
+                               << "Not a regular file: the path names a directory.";
+}
+
+void tst_FileCommunicator::specialFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    QString path = kind;
+    if (kind == QStringLiteral("fifo")) {
+        path = log->folder() + QStringLiteral("/demo.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QStringLiteral("directory")) {
+        path = log->folder() + QStringLiteral("/demo.txt");
+        QVERIFY(QDir(log->folder()).mkdir(QStringLiteral("demo.txt")));
+    }
+    FileCommunicator source(path, 0ms);
+
+    std::atomic<int> opened {-1};
+    std::thread opener([&] { opened = source.Open() ? 1 : 0; });
+    const bool returned = QTest::qWaitFor([&] { return opened != -1; }, 10000);
+    if (!returned) {
+        // Let an open stuck on the FIFO go, so that the test can end and report.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    opener.join();
+    QVERIFY2(returned, "Open did not return");
+    QCOMPARE(opened.load(), 0);
+    QVERIFY(!source.IsOpen());
+    QCOMPARE(source.GetLastErrorText(), QStringLiteral("Failed to open file '%1:'. ").arg(path) + reason);
+    QCOMPARE(
+        log->messages(QStringLiteral("INFO")), QStringList {QStringLiteral("Connecting to File '%1...").arg(path)});
+
+    char buffer[maxBytes + 1];
+    int bytesRead = 7;
+    QVERIFY(!source.Read(buffer, maxBytes, bytesRead));
+    QCOMPARE(bytesRead, 0);
+    QCOMPARE(source.GetLastErrorText(), invalidHandle);
+}
+
 void tst_FileCommunicator::closeTwiceAndReopenRestarts()
 {
     const QByteArray p1 = packetBytes("One");
@@ -192,6 +249,37 @@ void tst_FileCommunicator::closeFromAnotherThreadWakesTheRead()
     QVERIFY(!result);
     QCOMPARE(source.GetLastErrorText(), invalidHandle);
     QVERIFY(!source.IsOpen());
+}
+
+void tst_FileCommunicator::closeRacingReadsLeavesNoStream()
+{
+    // Reads without a pace spend their time taking bytes, outside the lock: a Close then lands
+    // in the middle of one, and the stream must still be closed exactly once.
+    QByteArray bytes;
+    for (int i = 0; i < 2000; ++i)
+        bytes += packetBytes("Packet " + QByteArray::number(i)) + "\r\n";
+    const QString path = writeDemo(bytes);
+    const auto openDescriptors
+        = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size(); };
+    const qsizetype before = openDescriptors();
+
+    FileCommunicator source(path, 0ms);
+    QVERIFY(source.Open());
+    std::atomic<int> reads {0};
+    QString failure;
+    std::thread reader([&] {
+        char buffer[maxBytes + 1];
+        int bytesRead = 0;
+        while (source.Read(buffer, maxBytes, bytesRead))
+            ++reads;
+        failure = source.GetLastErrorText();
+    });
+    QTRY_VERIFY(reads > 100);
+    source.Close();
+    QVERIFY(!source.IsOpen());
+    reader.join();
+    QCOMPARE(failure, invalidHandle);
+    QCOMPARE(openDescriptors(), before);
 }
 
 void tst_FileCommunicator::destructorClosesTheFile()

@@ -61,6 +61,8 @@ private slots:
     void stopDuringABlockedRead();
     void stopDuringALongRetryPause();
     void stopWakesAThreadStuckInAReopen();
+    void stopEndsAThreadThatDoesNotWake();
+    void stopClosesAgainAnOpenBegunAfterTheClose();
     void startAfterTheThreadGaveUp();
     void startWhileTheThreadRetries();
     void packetsBeforeRegistrationAreNotAnnounced();
@@ -194,6 +196,7 @@ void tst_SystemManager::messageSequences_data()
     QTest::addColumn<QList<Fake::ReadStep>>("reads");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<bool>("givesUp");
+    QTest::addColumn<int>("dataMessages");
 
     const Fake::OpenStep ok = Fake::Opens();
     const Fake::OpenStep refused = Fake::FailsToOpen(QStringLiteral("refused"));
@@ -204,15 +207,28 @@ void tst_SystemManager::messageSequences_data()
                                     << QList<Fake::ReadStep> {lost}
                                     << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed",
                                            "3,1,ReopenFailed"}
-                                    << true;
+                                    << true << 0;
     QTest::newRow("re-opens at once") << 2 << QList<Fake::OpenStep> {ok, ok} << QList<Fake::ReadStep> {lost, packet}
-                                      << QStringList {"0,0,ReadFailed", "-1,1,DataResumed"} << false;
+                                      << QStringList {"0,0,ReadFailed", "-1,1,DataResumed"} << false << 1;
     QTest::newRow("re-opens after two failures")
         << 5 << QList<Fake::OpenStep> {ok, refused, refused, ok} << QList<Fake::ReadStep> {lost, packet}
-        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,Reopened"} << false;
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,Reopened"} << false << 1;
     QTest::newRow("gives up at once with no retries")
         << 0 << QList<Fake::OpenStep> {ok, refused} << QList<Fake::ReadStep> {lost}
-        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"} << true;
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"} << true << 0;
+    // A peer that accepts and drops every connection: each re-open that fails before its first
+    // packet is a failed attempt, with its pause, and the attempts add up to the give-up.
+    QTest::newRow("re-opens that bring no packet count as failed")
+        << 1 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, lost, lost}
+        << QStringList {"0,0,ReadFailed", "0,1,ReadFailed", "1,1,ReopenFailed", "0,1,Reopened", "0,0,ReadFailed",
+               "2,1,ReopenFailed"}
+        << true << 0;
+    QTest::newRow("bytes without a packet do not prove a re-open")
+        << 0 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, Fake::Delivers("noise"), lost}
+        << QStringList {"0,0,ReadFailed", "-1,1,DataResumed", "0,0,ReadFailed", "1,1,ReopenFailed"} << true << 0;
+    QTest::newRow("a packet proves each re-open")
+        << 0 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, packet, lost, packet}
+        << QStringList {"0,0,ReadFailed", "-1,1,DataResumed", "0,0,ReadFailed", "-1,1,DataResumed"} << false << 2;
 }
 
 void tst_SystemManager::messageSequences()
@@ -222,6 +238,7 @@ void tst_SystemManager::messageSequences()
     QFETCH(QList<Fake::ReadStep>, reads);
     QFETCH(QStringList, expected);
     QFETCH(bool, givesUp);
+    QFETCH(int, dataMessages);
 
     registerReceiver();
     manager->maxRetries = maxRetries;
@@ -242,7 +259,7 @@ void tst_SystemManager::messageSequences()
         QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to stop system: System not running."));
     } else {
         // The data message follows the status messages of the same pass.
-        QTRY_COMPARE(receiver->data, QStringList {"0,0,None"});
+        QTRY_COMPARE(receiver->data, QStringList(dataMessages, QStringLiteral("0,0,None")));
         QTRY_VERIFY(fake->IsBlocked());
         QVERIFY(manager->Stop(0, 3600));
         QVERIFY(log->contains(QStringLiteral("DEBUG"), stopSignalLine));
@@ -305,16 +322,56 @@ void tst_SystemManager::stopWakesAThreadStuckInAReopen()
     QTRY_VERIFY(fake->IsBlocked());
     QCOMPARE(fake->OpenCalls(), 2);
 
-    // The source is not open, so only the replacement of the forced end wakes the thread.
-    QVERIFY(!manager->Stop(0, 0));
-    QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to stop system."));
+    // Waits of 3600 "seconds" of 2 ms: a Stop that waits them out before it closes the source
+    // ends the thread only by its forced end and fails. The source is not open, and closing it
+    // still ends the open.
+    manager->SetWaits({.second = 2ms});
+    QVERIFY(manager->Stop(3600, 3600));
     QVERIFY(!manager->running);
     QVERIFY(!fake->IsBlocked());
+    QVERIFY(log->contains(QStringLiteral("DEBUG"), stopSignalLine));
     DataPacket packet;
     QVERIFY(!DataManager::GetDataPacket(packet)); // the thread ended and took its DataManager
 
     QVERIFY(manager->Start());
     QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::stopEndsAThreadThatDoesNotWake()
+{
+    manager->maxRetries = 5;
+    fake->ScriptOpens({Fake::Opens(), Fake::OpenBlocksUntilSecondClose()}, Fake::Opens());
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
+    QVERIFY(manager->Start());
+    QTRY_VERIFY(fake->IsBlocked());
+
+    // No time to close again within the waits: only the replacement of the forced end, one more
+    // Close, wakes the thread, and the stop counts as failed.
+    QVERIFY(!manager->Stop(0, 0));
+    QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to stop system."));
+    QVERIFY(!manager->running);
+    QVERIFY(!fake->IsBlocked());
+    DataPacket packet;
+    QVERIFY(!DataManager::GetDataPacket(packet));
+
+    QVERIFY(manager->Start());
+    QVERIFY(manager->Stop(0, 3600));
+}
+
+void tst_SystemManager::stopClosesAgainAnOpenBegunAfterTheClose()
+{
+    manager->maxRetries = 5;
+    fake->ScriptOpens({Fake::Opens(), Fake::OpenBlocksUntilSecondClose()}, Fake::Opens());
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
+    QVERIFY(manager->Start());
+    QTRY_VERIFY(fake->IsBlocked());
+
+    // The first Close does not end this open, as it would not end one that began just after it:
+    // Stop closes again while the thread is inside an open, long before its waits end.
+    manager->SetWaits({.second = 2ms});
+    QVERIFY(manager->Stop(3600, 3600));
+    QVERIFY(!manager->running);
+    QVERIFY(!fake->IsBlocked());
 }
 
 void tst_SystemManager::startAfterTheThreadGaveUp()

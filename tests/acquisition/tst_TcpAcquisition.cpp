@@ -2,6 +2,7 @@
 #include "DataManager.h"
 #include "DataPacket.h"
 #include "ErrorText.h"
+#include "FileCommunicator.h"
 #include "MessageRelay.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
@@ -11,8 +12,10 @@
 #include <QTest>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -147,8 +150,9 @@ public:
             ::close(output);
     }
 
-    // Starts it and returns the port it printed first, or 0.
-    int start(const QStringList& options)
+    // Starts it and returns the port it printed first, or 0. Its report on stderr goes to
+    // `reportPath` when one is given.
+    int start(const QStringList& options, const QString& reportPath = QString())
     {
         int pipeEnds[2];
         if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
@@ -157,6 +161,10 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+        const QByteArray reportName = QFile::encodeName(reportPath);
+        if (!reportPath.isEmpty())
+            posix_spawn_file_actions_addopen(
+                &actions, STDERR_FILENO, reportName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QList<QByteArray> arguments {QByteArrayLiteral(ZAVORA_TIMER_SIM)};
         for (const QString& option : options)
             arguments.append(option.toLocal8Bit());
@@ -189,6 +197,16 @@ public:
         return line.left(line.indexOf('\n')).trimmed().toInt();
     }
 
+    // Ends it the polite way: it stops listening first, then drops its connection.
+    void terminate()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
     // Ends it at once, so that its listener and its connection go together.
     void kill()
     {
@@ -219,6 +237,9 @@ private slots:
     void refusedPortFailsStart();
     void refusedReopensGiveUp_data();
     void refusedReopensGiveUp();
+    void acceptAndCloseIsRetriedAtTheInterval();
+    void stopWakesTheThreadAtOnce_data();
+    void stopWakesTheThreadAtOnce();
 
 private:
     // Starts the simulator with the packet file and `options`, points the manager at it.
@@ -409,14 +430,15 @@ void tst_TcpAcquisition::refusedReopensGiveUp()
 {
     QFETCH(int, maxRetries);
     manager->maxRetries = maxRetries;
-    // A looping timer never ends the connection by itself, so the kill below is what ends it
+    // A looping timer never ends the connection by itself, so its end below is what ends it
     // however late a loaded machine gets there.
     connectSimulator({"--pace", "1"});
     QVERIFY(manager->Start());
     QTRY_VERIFY_WITH_TIMEOUT(!receiver->titles.isEmpty(), 10000);
 
-    // With the timer gone its port refuses, as a port of --refuse does.
-    simulator->kill();
+    // With the timer gone its port refuses, as a port of --refuse does. A killed process may
+    // still take one connect while it goes, so it is ended in the order that refuses first.
+    simulator->terminate();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 15000);
 
     QStringList expected {"0,0,ReadFailed"};
@@ -437,6 +459,81 @@ void tst_TcpAcquisition::refusedReopensGiveUp()
     QCOMPARE(manager->GetLastError(), QStringLiteral("Unable to stop system: System not running."));
     DataPacket packet;
     QVERIFY(!DataManager::GetDataPacket(packet));
+}
+
+void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
+{
+    // A pause of 5 "seconds" of 100 ms (see init) after every failed attempt, and three retries.
+    manager->retryIntervalSeconds = 5;
+    manager->maxRetries = 3;
+    const QString report = log->folder() + QStringLiteral("/timer-sim.err");
+    port = simulator->start({"--accept-close", "--duration", "60"}, report);
+    QVERIFY(port > 0);
+    communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
+    manager->communicator = communicator.get();
+    QVERIFY(manager->Start());
+
+    // Every connection that brings no packet is a failed attempt: the thread gives up after the
+    // fourth re-open instead of re-opening without pause for ever.
+    QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 20000);
+    QCoreApplication::sendPostedEvents();
+    const QStringList expected {"0,0,ReadFailed", "0,1,ReadFailed", "1,1,ReopenFailed", "0,1,Reopened",
+        "0,0,ReadFailed", "2,1,ReopenFailed", "0,1,Reopened", "0,0,ReadFailed", "3,1,ReopenFailed", "0,1,Reopened",
+        "0,0,ReadFailed", "4,1,ReopenFailed"};
+    QVERIFY2(receiver->status == expected, qPrintable(receiver->status.join(QStringLiteral(" | "))));
+
+    const auto connections = [&report] {
+        QFile file(report);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count("closed at once") : -1;
+    };
+    QTRY_COMPARE(connections(), 5);
+    QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")).size(), 5);
+    QCOMPARE(
+        log->messages(QStringLiteral("INFO")).filter(QStringLiteral("Connected to server successfully.")).size(), 5);
+    QVERIFY(!manager->Stop(0, 50));
+}
+
+void tst_TcpAcquisition::stopWakesTheThreadAtOnce_data()
+{
+    QTest::addColumn<bool>("demoFile");
+    // Connected, never sending: the thread waits in a read with a 30-second time-out.
+    QTest::newRow("silent timer") << false;
+    // The demo file's pace of an hour between records.
+    QTest::newRow("demo file") << true;
+}
+
+void tst_TcpAcquisition::stopWakesTheThreadAtOnce()
+{
+    QFETCH(bool, demoFile);
+    std::unique_ptr<FileCommunicator> demo;
+    if (demoFile) {
+        demo = std::make_unique<FileCommunicator>(QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), 1h);
+        manager->communicator = demo.get();
+    } else {
+        connectSimulator({"--silent-after", "0"});
+    }
+    QVERIFY(manager->Start());
+
+    // The shell's waits of 30 and 30 seconds, each second an hour long: a Stop that waited before
+    // closing the source would not return before the end of the test.
+    manager->SetWaits({.startTimeout = 20s, .second = 1h});
+    std::atomic<int> stopped {-1};
+    std::thread stopper([&] { stopped = manager->Stop(30, 30) ? 1 : 0; });
+    const bool returned = QTest::qWaitFor([&] { return stopped != -1; }, 10000);
+    if (!returned) {
+        // Let a Stop stuck in its first wait go: a closed connection or file ends the thread.
+        if (demo)
+            demo->Close();
+        simulator->kill();
+    }
+    stopper.join();
+    QVERIFY2(returned, "Stop waited before it closed the source");
+    QCOMPARE(stopped.load(), 1);
+    QVERIFY(!manager->running);
+    QVERIFY(log->contains(QStringLiteral("INFO"), QStringLiteral("System stopped.")));
+    QVERIFY(!manager->communicator->IsOpen());
+    SystemManager::Terminate();
+    manager = nullptr;
 }
 
 QTEST_GUILESS_MAIN(tst_TcpAcquisition)

@@ -194,6 +194,8 @@ private slots:
     void closeRacesReadAtAnyMoment();
     void closeInterruptsPendingConnect();
     void unansweredConnectGivesUp();
+    void closeDuringOpenTriesNoFurtherAddress_data();
+    void closeDuringOpenTriesNoFurtherAddress();
     void failures_data();
     void failures();
     void openTwiceKeepsConnection();
@@ -514,6 +516,85 @@ void tst_TcpSocketCommunicator::unansweredConnectGivesUp()
     }
     QCOMPARE(openDescriptorCount(), descriptorsBefore);
     ::close(filler);
+}
+
+void tst_TcpSocketCommunicator::closeDuringOpenTriesNoFurtherAddress_data()
+{
+    // The resolver's answer: a listening port (true) or a refusing one (false), in order.
+    QTest::addColumn<QList<bool>>("listening");
+    QTest::addColumn<int>("closeBefore"); // the address whose connect a Close precedes; -1: none
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("attempts"); // addresses tried
+    QTest::addColumn<int>("reached"); // the address whose listener gets the client; -1: none
+
+    QTest::newRow("no Close: the first refuses, the second answers")
+        << QList<bool> {false, true} << -1 << true << 2 << 1;
+    QTest::newRow("Close before the first of two connects") << QList<bool> {true, true} << 0 << false << 1 << -1;
+    QTest::newRow("Close before the second connects") << QList<bool> {false, true} << 1 << false << 2 << -1;
+}
+
+void tst_TcpSocketCommunicator::closeDuringOpenTriesNoFurtherAddress()
+{
+    QFETCH(QList<bool>, listening);
+    QFETCH(int, closeBefore);
+    QFETCH(bool, opens);
+    QFETCH(int, attempts);
+    QFETCH(int, reached);
+
+    std::vector<std::unique_ptr<Listener>> listeners;
+    std::vector<sockaddr_in> addresses;
+    for (const bool listens : listening) {
+        int port = 0;
+        if (listens) {
+            listeners.push_back(std::make_unique<Listener>());
+            port = listeners.back()->port;
+        } else {
+            listeners.push_back(nullptr);
+            port = refusedPort();
+        }
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(quint16(port));
+        addresses.push_back(address);
+    }
+    const int descriptorsBefore = openDescriptorCount();
+    {
+        TcpSocketCommunicator communicator(QStringLiteral("timer.example"), 4000);
+        communicator.SetResolvedAddressesForTests(addresses);
+        // The Close comes from the opening thread itself at the exact moment between creating
+        // the socket and connecting it, where another thread's Close may land.
+        communicator.SetBeforeConnectForTests([&](int index) {
+            if (index == closeBefore)
+                communicator.Close();
+        });
+        QCOMPARE(communicator.Open(), opens);
+        QCOMPARE(communicator.IsOpen(), opens);
+        if (!opens) {
+            QCOMPARE(communicator.GetLastErrorText(),
+                QStringLiteral("Failed to connect to address 'timer.example:4000'. Error occurred while connecting to "
+                               "socket: ")
+                    + FormatErrorText(ECANCELED));
+        }
+        QCOMPARE(logLines().filter(QStringLiteral("Attempting to connect to resolved address")).size(), attempts);
+        for (std::size_t i = 0; i < listeners.size(); ++i) {
+            if (!listeners[i])
+                continue;
+            const int client = listeners[i]->Accept(int(i) == reached ? 5000 : 0);
+            QCOMPARE(client >= 0, int(i) == reached);
+            if (client >= 0)
+                ::close(client);
+        }
+        communicator.Close();
+
+        // A Close during one Open does not spoil the next.
+        if (!opens && reached < 0 && listening.back()) {
+            communicator.SetBeforeConnectForTests({});
+            QVERIFY(communicator.Open());
+            communicator.Close();
+        }
+    }
+    QCOMPARE(openDescriptorCount(), descriptorsBefore);
 }
 
 void tst_TcpSocketCommunicator::failures_data()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -48,6 +49,8 @@ private slots:
 
     void roundTripKeepsNamesAndWritesInOrder();
     void backupHoldsThePreviousBytes();
+    void symlinkedFileKeepsARealBackup_data();
+    void symlinkedFileKeepsARealBackup();
     void firstStartSequence();
     void conversions_data();
     void conversions();
@@ -246,6 +249,60 @@ void tst_ConfigManager::backupHoldsThePreviousBytes()
     QVERIFY(store->Save());
     QCOMPARE(readBytes(backupPath()), edited);
     QCOMPARE(readBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n[Old]\r\nGone=1\r\n"));
+    QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak~")));
+}
+
+void tst_ConfigManager::symlinkedFileKeepsARealBackup_data()
+{
+    // Where the links point, relative to the settings folder: each is made as a symbolic link.
+    QTest::addColumn<QStringList>("links"); // the settings file's link first, then the links it leads to
+    QTest::addColumn<QString>("target");
+    QTest::newRow("absolute link into a subfolder")
+        << QStringList {QStringLiteral("@/real/settings.ini")} << QStringLiteral("real/settings.ini");
+    QTest::newRow("relative link") << QStringList {QStringLiteral("real/settings.ini")}
+                                   << QStringLiteral("real/settings.ini");
+    QTest::newRow("link to a link") << QStringList {QStringLiteral("hop.ini"), QStringLiteral("real/settings.ini")}
+                                    << QStringLiteral("real/settings.ini");
+}
+
+void tst_ConfigManager::symlinkedFileKeepsARealBackup()
+{
+    QFETCH(QStringList, links);
+    QFETCH(QString, target);
+
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("real")));
+    const QByteArray first = "[CommSettings]\r\nPort=4000\r\n";
+    writeBytes(root.filePath(target), first);
+    // display.ini -> links[0], hop.ini -> links[1] (a leading "@/" stands for the settings folder).
+    QStringList names {QStringLiteral("display.ini"), QStringLiteral("hop.ini")};
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        QString to = links[i];
+        if (to.startsWith(QStringLiteral("@/")))
+            to = root.filePath(to.mid(2));
+        QVERIFY(
+            ::symlink(QFile::encodeName(to).constData(), QFile::encodeName(root.filePath(names[i])).constData()) == 0);
+    }
+    const QString linkText = QFileInfo(iniPath()).symLinkTarget();
+
+    QVERIFY(store->Load(true));
+    QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Port"), QStringLiteral("5000")));
+    QVERIFY(store->Save());
+    const QByteArray second = "[CommSettings]\r\nPort=5000\r\n";
+    // The link stays a link to the same place and the save reached the file it leads to.
+    QVERIFY(QFileInfo(iniPath()).isSymLink());
+    QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), linkText);
+    QCOMPARE(readBytes(root.filePath(target)), second);
+    QVERIFY(!QFileInfo(root.filePath(target)).isSymLink());
+    // The backup is a file of its own holding what was there before.
+    QVERIFY(!QFileInfo(backupPath()).isSymLink());
+    QVERIFY(QFileInfo(backupPath()).isFile());
+    QCOMPARE(readBytes(backupPath()), first);
+
+    QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Port"), QStringLiteral("6000")));
+    QVERIFY(store->Save());
+    QCOMPARE(readBytes(backupPath()), second);
+    QCOMPARE(readBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n"));
+    QVERIFY(!QFileInfo(backupPath()).isSymLink());
     QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak~")));
 }
 

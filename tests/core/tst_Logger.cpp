@@ -24,6 +24,7 @@ private slots:
     void timeTextIsEnglishWithTwoDigitDay();
     void rotationAtTheLimit();
     void rotationReplacesExistingBackup();
+    void rotationKeepsTheNewestFiles();
     void unopenableFileDropsTheLine();
     void concurrentWritersKeepLinesWhole();
 
@@ -42,6 +43,7 @@ void tst_Logger::init()
 
 void tst_Logger::cleanup()
 {
+    Logger::SetClockForTests(nullptr);
     Logger::Terminate();
     ProgramPaths::SetProgramPathForTests({});
     dir.reset();
@@ -208,6 +210,65 @@ void tst_Logger::rotationReplacesExistingBackup()
             QCOMPARE(content, QByteArray("old backup\n"));
     }
     QCOMPARE(replaced, 1);
+}
+
+namespace {
+
+std::atomic<std::time_t> fakeNow { 0 };
+std::time_t fakeClock()
+{
+    return fakeNow.load();
+}
+
+QString rotatedName(std::time_t at)
+{
+    std::tm local {};
+    localtime_r(&at, &local);
+    QString stamp = Logger::TimeText(local).mid(4);
+    stamp.replace(u':', u'-');
+    return QStringLiteral("display.log.") + stamp + QStringLiteral(".bak");
+}
+
+} // namespace
+
+void tst_Logger::rotationKeepsTheNewestFiles()
+{
+    QVERIFY(Logger::Initialize());
+    Logger::SetClockForTests(&fakeClock);
+    // Files that only look alike are not the logger's to remove.
+    const QStringList strangers { QStringLiteral("display.log.notes.bak"), QStringLiteral("display.log.bak"),
+        QStringLiteral("other.log.Jan 01 00-00-00 2000.bak"), QStringLiteral("display.log.Foo 01 00-00-00 2000.bak") };
+    for (const QString& name : strangers) {
+        QFile file(dir->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    // Thirty rotations 13 days apart, over a year's end: the names' text order (month names,
+    // then days) is not their time order, which only the time in the name gives.
+    const std::time_t start = 1262304000 + 12 * 3600; // 1 Jan 2010, noon UTC
+    constexpr std::time_t step = 13 * 86400;
+    QStringList made;
+    for (int rotation = 0; rotation < 30; ++rotation) {
+        fakeNow = start + std::time_t(rotation) * step;
+        {
+            QFile file(logPath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Append));
+            QCOMPARE(file.write(QByteArray(Logger::defaultMaxFileSize, 'x')), Logger::defaultMaxFileSize);
+        }
+        Logger::Info(QStringLiteral("rotation %1").arg(rotation));
+        made << rotatedName(fakeNow);
+        QVERIFY2(QFile::exists(dir->filePath(made.back())), qPrintable(made.back()));
+        QStringList rotated = QDir(dir->path()).entryList({ QStringLiteral("display.log.* ????.bak") }, QDir::Files);
+        rotated.removeAll(strangers.back());
+        QVERIFY2(rotated.size() <= Logger::keptRotatedFiles, qPrintable(rotated.join(u',')));
+    }
+    Logger::SetClockForTests(nullptr);
+
+    QStringList expected = made.mid(made.size() - Logger::keptRotatedFiles) + strangers;
+    QStringList present = QDir(dir->path()).entryList(QDir::Files);
+    expected.sort();
+    present.sort();
+    QCOMPARE(present, expected);
 }
 
 void tst_Logger::unopenableFileDropsTheLine()

@@ -25,14 +25,16 @@ private slots:
     void secondStartBringsTheFirstToFront();
     void firstNotAnsweringYetStillEndsTheSecond();
     void killedFirstIsTakenOver();
+    void endingFirstIsWaitedFor();
+    void endingFirstThatKeepsItsLockStillEndsTheSecond();
     void bringToFrontRestoresAHiddenWindow();
 
 private:
-    std::unique_ptr<QProcess> Start(const QString& mode);
+    std::unique_ptr<QProcess> Start(const QString& mode, const QStringList& more = {});
     bool WaitForLine(QProcess& process, const QByteArray& line);
     // Every file below `folder` with its size and modification time.
     QStringList Snapshot(const QString& folder) const;
-    void RunSecond(const QString& expectedLine);
+    void RunSecond(const QString& expectedLine, const QStringList& more = {});
 
     std::unique_ptr<QTemporaryDir> runtime;
     std::unique_ptr<QTemporaryDir> home;
@@ -60,7 +62,7 @@ void tst_SingleInstance::cleanup()
     home.reset();
 }
 
-std::unique_ptr<QProcess> tst_SingleInstance::Start(const QString& mode)
+std::unique_ptr<QProcess> tst_SingleInstance::Start(const QString& mode, const QStringList& more)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -70,7 +72,7 @@ std::unique_ptr<QProcess> tst_SingleInstance::Start(const QString& mode)
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->start(QStringLiteral(INSTANCE_HELPER), {mode});
+    process->start(QStringLiteral(INSTANCE_HELPER), QStringList {mode} + more);
     return process;
 }
 
@@ -107,13 +109,13 @@ QStringList tst_SingleInstance::Snapshot(const QString& folder) const
     return files;
 }
 
-void tst_SingleInstance::RunSecond(const QString& expectedLine)
+void tst_SingleInstance::RunSecond(const QString& expectedLine, const QStringList& more)
 {
     const QStringList runtimeBefore = Snapshot(runtime->path());
     const QStringList homeBefore = Snapshot(home->path());
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<QProcess> second = Start(QStringLiteral("answer"));
+    std::unique_ptr<QProcess> second = Start(QStringLiteral("answer"), more);
     QVERIFY(second->waitForFinished(10000));
     qInfo("second instance ended after %lld ms", timer.elapsed());
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
@@ -204,6 +206,40 @@ void tst_SingleInstance::killedFirstIsTakenOver()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(WaitForLine(*next, "front visible=1 minimized=0"));
+}
+
+void tst_SingleInstance::endingFirstIsWaitedFor()
+{
+    // The first instance is in its exit sequence: its socket takes the probe, nobody answers,
+    // and it lets the lock go once that probe has come and gone.
+    std::shared_ptr<QProcess> first = Start(QStringLiteral("ending"));
+    processes.append(first);
+    QVERIFY(WaitForLine(*first, "first"));
+
+    std::shared_ptr<QProcess> next = Start(QStringLiteral("answer"));
+    processes.append(next);
+    QVERIFY(WaitForLine(*next, "first"));
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitCode(), 0);
+
+    // The one that waited is now the running instance in every respect.
+    RunSecond(QStringLiteral("second\n"));
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(WaitForLine(*next, "front visible=1 minimized=0"));
+}
+
+void tst_SingleInstance::endingFirstThatKeepsItsLockStillEndsTheSecond()
+{
+    std::shared_ptr<QProcess> first = Start(QStringLiteral("ending-held"));
+    processes.append(first);
+    QVERIFY(WaitForLine(*first, "first"));
+    // The wait for the lock is bounded (here to half a second): the second ends as before,
+    // having written nothing.
+    RunSecond(QStringLiteral("second\n"), {QStringLiteral("500")});
+    first->closeWriteChannel();
+    QVERIFY(first->waitForFinished(10000));
+    QCOMPARE(first->exitCode(), 0);
 }
 
 void tst_SingleInstance::bringToFrontRestoresAHiddenWindow()
