@@ -1,11 +1,14 @@
 #include "ExitSignals.h"
 #include "ShellTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +28,7 @@ private slots:
     void previousHandlingComesBack();
     void programLeavesThroughItsExitSequence_data();
     void programLeavesThroughItsExitSequence();
+    void exitWithASilentTimerIsPrompt();
 
 private:
     static void AddSignalRows();
@@ -108,48 +112,88 @@ void tst_ExitSignals::programLeavesThroughItsExitSequence_data()
     AddSignalRows();
 }
 
+namespace {
+
+// A copy of the program in a folder of its own, so that its settings, log, templates and instance
+// lock are this folder's; the settings read the timer or the demo file.
+class ProgramFolder {
+public:
+    // `commSettings` is the [CommSettings] section's lines; the demo file is "demo.txt" here.
+    explicit ProgramFolder(const QByteArray& commSettings)
+    {
+        const QDir program(folder.path());
+        ready = folder.isValid() && program.mkpath(QStringLiteral("templates")) && program.mkdir(QStringLiteral("run"))
+            && QFile::setPermissions(
+                program.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            && QFile::copy(QStringLiteral(ZAVORA_PROGRAM), program.filePath(QStringLiteral("zavora")))
+            && QFile::copy(
+                QStringLiteral(DEMO_RESOURCES "/demo-packets.txt"), program.filePath(QStringLiteral("demo.txt")))
+            && QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-lanes.xml"),
+                program.filePath(QStringLiteral("templates/demo-lanes.xml")));
+        settings = "[ApplicationSettings]\r\nCreateLog=yes\r\n[CommSettings]\r\n" + commSettings
+            + "[DriveThruSettings]\r\nMaximumCars=8\r\nNumberOfDriveThrus=2\r\nNumberOfEvents=4\r\n"
+              "[TemplateSettings]\r\nMaxChartLabels=12\r\nselectedTemplate=demo-lanes.xml\r\nShowDT=1\r\n";
+        ready = ready && WriteBytes(Ini(), settings);
+    }
+
+    QString Path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    QString Ini() const { return Path(QStringLiteral("zavora.ini")); }
+    QStringList InstanceFiles() const
+    {
+        return QDir(Path(QStringLiteral("run"))).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
+
+    // Starts the program headless; true once it answers later starts, that is once its window is
+    // up and it runs its event loop.
+    bool Start(QProcess& zavora) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), Path(QStringLiteral("run")));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
+        zavora.setProcessEnvironment(environment);
+        zavora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        zavora.start(Path(QStringLiteral("zavora")), {});
+        if (!zavora.waitForStarted())
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && zavora.state() == QProcess::Running) {
+            if (InstanceFiles().filter(QStringLiteral(".sock")).size() == 1)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    bool ready = false;
+    QByteArray settings;
+
+private:
+    QTemporaryDir folder;
+};
+
+QByteArray DemoFileSettings(const ProgramFolder& program)
+{
+    return "DataFromFile=1\r\nFilePath=" + QFile::encodeName(program.Path(QStringLiteral("demo.txt"))) + "\r\n";
+}
+
+} // namespace
+
 void tst_ExitSignals::programLeavesThroughItsExitSequence()
 {
     QFETCH(int, signalNumber);
 
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QDir program(folder.path());
-    QVERIFY(program.mkpath(QStringLiteral("templates")));
-    QVERIFY(program.mkdir(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(
-        program.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    // A copy of the program, so that its folder (settings, log, templates) is this one.
-    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_PROGRAM), program.filePath(QStringLiteral("zavora"))));
-    QVERIFY(
-        QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-packets.txt"), program.filePath(QStringLiteral("demo.txt"))));
-    QVERIFY(QFile::copy(QStringLiteral(DEMO_RESOURCES "/demo-lanes.xml"),
-        program.filePath(QStringLiteral("templates/demo-lanes.xml"))));
-    const QString ini = program.filePath(QStringLiteral("zavora.ini"));
-    const QByteArray settings = "[ApplicationSettings]\r\nCreateLog=yes\r\n"
-                                "[CommSettings]\r\nDataFromFile=1\r\nFilePath="
-        + QFile::encodeName(program.filePath(QStringLiteral("demo.txt")))
-        + "\r\n[DriveThruSettings]\r\nMaximumCars=8\r\nNumberOfDriveThrus=2\r\nNumberOfEvents=4\r\n"
-          "[TemplateSettings]\r\nMaxChartLabels=12\r\nselectedTemplate=demo-lanes.xml\r\nShowDT=1\r\n";
-    QVERIFY(WriteBytes(ini, settings));
+    ProgramFolder program({});
+    QVERIFY(program.ready);
+    program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
+    QVERIFY(WriteBytes(program.Ini(), program.settings));
+    const QString ini = program.Ini();
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), program.filePath(QStringLiteral("run")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), program.filePath(QStringLiteral("config")));
     QProcess zavora;
-    zavora.setProcessEnvironment(environment);
-    zavora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    zavora.start(program.filePath(QStringLiteral("zavora")), {});
-    QVERIFY(zavora.waitForStarted());
-
-    // The program answers later starts once its window is up: it is then in its event loop.
-    const QDir run(program.filePath(QStringLiteral("run")));
-    const auto instanceFiles = [&run] { return run.entryList(QDir::Files | QDir::System | QDir::Hidden); };
-    QTRY_VERIFY_WITH_TIMEOUT(instanceFiles().filter(QStringLiteral(".sock")).size() == 1, 20000);
-    QCOMPARE(instanceFiles().filter(QStringLiteral(".lock")).size(), 1);
+    QVERIFY(program.Start(zavora));
+    QCOMPARE(program.InstanceFiles().filter(QStringLiteral(".lock")).size(), 1);
     QVERIFY(!QFileInfo::exists(ini + QStringLiteral(".bak")));
 
     QCOMPARE(::kill(pid_t(zavora.processId()), signalNumber), 0);
@@ -157,16 +201,55 @@ void tst_ExitSignals::programLeavesThroughItsExitSequence()
     QCOMPARE(zavora.exitStatus(), QProcess::NormalExit);
     QCOMPARE(zavora.exitCode(), 0);
 
-    const QStringList log = LogTexts(program.filePath(QStringLiteral("zavora.log")));
+    const QStringList log = LogTexts(program.Path(QStringLiteral("zavora.log")));
     QVERIFY2(log.contains(QStringLiteral("INFO: System stopped.")), qPrintable(log.join(u'\n')));
     QCOMPARE(log.last(), QStringLiteral("INFO: System Manager terminated."));
     // Saved as at every exit: the previous file kept as the backup, the colours and timings added.
-    QCOMPARE(ReadBytes(ini + QStringLiteral(".bak")), settings);
+    QCOMPARE(ReadBytes(ini + QStringLiteral(".bak")), program.settings);
     const QByteArray saved = ReadBytes(ini);
     QVERIFY2(
         saved.contains("TimeChartColor=0x8A2BE2\r\n") && saved.contains("RetryTimeInterval=60\r\n"), saved.constData());
     // The instance lock and its socket are given back.
-    QCOMPARE(instanceFiles(), QStringList());
+    QCOMPARE(program.InstanceFiles(), QStringList());
+}
+
+void tst_ExitSignals::exitWithASilentTimerIsPrompt()
+{
+    // A timer that is connected but sends nothing after its first packet: the acquisition thread
+    // sits in a read with a 60-second time-out when the exit comes.
+    QProcess timer;
+    timer.start(QStringLiteral(TIMER_SIM),
+        {QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--silent-after"),
+            QStringLiteral("1")});
+    QVERIFY(timer.waitForStarted());
+    QVERIFY(timer.waitForReadyRead(10000));
+    const QByteArray port = timer.readLine().trimmed();
+    QVERIFY(!port.isEmpty());
+    const auto endTimer = qScopeGuard([&timer] {
+        timer.terminate();
+        timer.waitForFinished(5000);
+    });
+
+    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + port + "\r\n");
+    QVERIFY(program.ready);
+    QProcess zavora;
+    QVERIFY(program.Start(zavora));
+
+    // Stop's first wait alone was 30 seconds; waking the read ends the exit in well under one.
+    QElapsedTimer exit;
+    exit.start();
+    QCOMPARE(::kill(pid_t(zavora.processId()), SIGTERM), 0);
+    QVERIFY(zavora.waitForFinished(15000));
+    qInfo("exit took %lld ms", exit.elapsed());
+    QCOMPARE(zavora.exitCode(), 0);
+    QCOMPARE(program.InstanceFiles(), QStringList());
+
+    // A start right after the exit is the only instance and comes up with its window.
+    QProcess again;
+    QVERIFY(program.Start(again));
+    QCOMPARE(::kill(pid_t(again.processId()), SIGTERM), 0);
+    QVERIFY(again.waitForFinished(15000));
+    QCOMPARE(again.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_ExitSignals)
