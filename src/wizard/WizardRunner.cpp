@@ -45,7 +45,9 @@ void ShowSaveFailure(const AppSettings& settings, bool centreOnFirstDisplay)
 bool WriteTemplateFile(const QString& path, const QByteArray& bytes, QString& failure)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a short write (a full disk, a size limit) is seen here: a buffered one
+    // is flushed at commit, which then takes a cut file for a whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         failure = file.errorString();
         return false;
     }
