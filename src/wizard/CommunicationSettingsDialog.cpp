@@ -69,6 +69,8 @@ CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
     filePathEdit = new QLineEdit(this);
     filePathEdit->setReadOnly(true);
     browseButton = new QPushButton(ControlText(1004), this);
+    // A small button beside the path, as wide as its dots need.
+    browseButton->setMaximumWidth(browseButton->fontMetrics().horizontalAdvance(browseButton->text()) + 24);
     statusLabel = new QLabel(this);
     statusLabel->setWordWrap(true);
     validateButton = new QPushButton(ControlText(1003), this);
