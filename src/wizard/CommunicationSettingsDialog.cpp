@@ -56,7 +56,6 @@ constexpr int groupIndent = 20;
 CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
     : ZavoPage(dialogId, parent)
 {
-    setTitle(QString());
     timerRadio = new QRadioButton(ControlText(1023), this);
     timerPrompt = new QLabel(ControlText(1035), this);
     addressLabel = new QLabel(ControlText(1033), this);
