@@ -664,8 +664,8 @@ std::vector<PackText> PackTexts(const ResourceModule& module)
     const QJsonObject strings = tree.value(u"strings").toObject();
     for (auto it = strings.begin(); it != strings.end(); ++it) {
         const unsigned id = it.key().toUInt();
-        const bool inTray = std::find(std::begin(trayMenuStrings), std::end(trayMenuStrings), id)
-            != std::end(trayMenuStrings);
+        const bool inTray
+            = std::find(std::begin(trayMenuStrings), std::end(trayMenuStrings), id) != std::end(trayMenuStrings);
         texts.push_back({QStringLiteral("string ") + it.key(), english.String(id), module.String(id),
             inTray ? QStringLiteral("tray menu") : QString()});
     }
@@ -673,7 +673,8 @@ std::vector<PackText> PackTexts(const ResourceModule& module)
     for (auto it = dialogs.begin(); it != dialogs.end(); ++it) {
         const int id = it.key().toInt();
         const QString group = QStringLiteral("dialog ") + it.key();
-        texts.push_back({group + QStringLiteral(" caption"), english.DialogCaption(id), module.DialogCaption(id), group});
+        texts.push_back(
+            {group + QStringLiteral(" caption"), english.DialogCaption(id), module.DialogCaption(id), group});
         const QJsonObject controls = it.value().toObject().value(u"controls").toObject();
         for (auto c = controls.begin(); c != controls.end(); ++c)
             texts.push_back({group + u'/' + c.key(), english.DialogText(id, c.key().toInt()),
@@ -681,7 +682,8 @@ std::vector<PackText> PackTexts(const ResourceModule& module)
         const QStringList englishStatics = english.DialogStatics(id);
         const QStringList statics = module.DialogStatics(id);
         for (qsizetype i = 0; i < englishStatics.size() && i < statics.size(); ++i)
-            texts.push_back({group + QStringLiteral(" static ") + QString::number(i), englishStatics[i], statics[i], group});
+            texts.push_back(
+                {group + QStringLiteral(" static ") + QString::number(i), englishStatics[i], statics[i], group});
     }
     return texts;
 }
@@ -746,7 +748,8 @@ void tst_AppSettings::shippedPackTextsKeepTheirForm()
         QVERIFY2(letter.isEmpty() == Mnemonic(text.english).isEmpty(), where);
         if (!letter.isEmpty() && !text.group.isEmpty()) {
             auto& taken = mnemonics[text.group];
-            QVERIFY2(!taken.count(letter), qPrintable(text.where + QStringLiteral(" and ") + taken[letter] + QStringLiteral(": &") + letter));
+            QVERIFY2(!taken.count(letter),
+                qPrintable(text.where + QStringLiteral(" and ") + taken[letter] + QStringLiteral(": &") + letter));
             taken[letter] = text.where;
         }
     }
