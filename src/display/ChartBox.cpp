@@ -160,8 +160,13 @@ void ChartBox::Draw(QPainter& dc)
         dc.fillRect(rect.ToQRect(), Qt::black);
         return;
     }
-    if (!image)
+    if (!image) {
         image = chart->render();
+        // On an opaque chart background every pixel stays opaque, and premultiplied pixels of full
+        // alpha are RGB32 ones: so marked, the picture is copied instead of blended.
+        if ((chart->background() >> 24) == 0)
+            image->reinterpretAsFormat(QImage::Format_RGB32);
+    }
     dc.drawImage(QPoint(rect.left, rect.top), *image);
 }
 
