@@ -149,6 +149,7 @@ private slots:
     void retriesUsedUp();
     void backgroundIsTheStretchedPicture_data();
     void backgroundIsTheStretchedPicture();
+    void wholePaintIsTheLayoutOverThePicture();
     void packetRepaintsOnlyWhatChanged_data();
     void packetRepaintsOnlyWhatChanged();
 
@@ -544,6 +545,32 @@ void tst_CQELView::backgroundIsTheStretchedPicture()
     QVERIFY(buffer.open(QIODevice::WriteOnly) && plain.save(&buffer, "PNG"));
     QVERIFY(view->background.LoadFromStream(png));
     QCOMPARE(view->grab().toImage().pixelColor(500, 400), QColor(10, 200, 30));
+}
+
+void tst_CQELView::wholePaintIsTheLayoutOverThePicture()
+{
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
+        folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))));
+    settings->templateName = QStringLiteral("two-lanes-charts.xml");
+    settings->maxChartLabels = 10;
+    auto view = MakeView();
+    QVERIFY(view);
+    QVERIFY(DataManager::PutDataPacket(ChartPacket(QStringLiteral("Shift"), 1)));
+    view->OnDataUpdated();
+
+    // The picture is left out only under parts that cover it: drawn the way a paint always drew,
+    // the picture over the whole window and every part over it, the window looks the same.
+    ResourcePicture original;
+    QVERIFY(original.LoadFromResource(CurrentResourceModule(), 130));
+    QImage expected(view->size(), QImage::Format_RGB32);
+    QPainter dc(&expected);
+    dc.fillRect(expected.rect(), view->palette().color(QPalette::Base));
+    PixRect target = view->client;
+    original.Render(target, dc);
+    dc.setBackgroundMode(Qt::TransparentMode);
+    view->layout.Draw(dc);
+    dc.end();
+    QCOMPARE(LargestChannelDifference(view->grab().toImage(), expected), 0);
 }
 
 void tst_CQELView::packetRepaintsOnlyWhatChanged_data()
