@@ -200,7 +200,13 @@ BENCHMARK(ViewPacket)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 void FillAndCopyFloor(benchmark::State& state)
 {
     QImage frame(screenWidth, screenHeight, QImage::Format_RGB32);
-    QImage target(screenWidth, screenHeight, QImage::Format_RGB32);
+    // The copy's speed depends on where the two images lie relative to each other: rows copied
+    // between addresses a multiple of 4 KiB apart run several times slower on x86. The target's
+    // rows get a little padding so that each row pair lies differently, as in a real window,
+    // instead of the floor hanging on where the allocator happened to put the second image.
+    constexpr qsizetype paddedRow = qsizetype(screenWidth) * 4 + 192;
+    std::vector<uchar> targetBytes(size_t(paddedRow) * screenHeight);
+    QImage target(targetBytes.data(), screenWidth, screenHeight, paddedRow, QImage::Format_RGB32);
     for (auto _ : state) {
         frame.fill(QColor(20, 20, 40));
         QPainter painter(&target);
