@@ -1,20 +1,33 @@
-// One packet on the live display at 1920 x 1080: ScreenLayout::Update with a new packet, then a
-// full Draw of the banner, both drive-thru columns and a two-lane template with bar, line and pie
-// charts into an off-screen image, as the view paints. Beside it the floor: filling one
-// 1920 x 1080 image and copying it, which every repaint costs whatever is drawn. Prints
-// milliseconds per packet, the floor and their ratio.
+// One packet on the live display at 1920 x 1080, with the banner, both drive-thru columns and a
+// two-lane template with bar, line and pie charts:
+// - UpdateAndDraw: ScreenLayout::Update with a new packet, then a full Draw of the layout alone
+//   into an off-screen image;
+// - ViewWholePaint: a new packet into the layout, then the view's whole paint into its window's
+//   backing store: background picture, banner, columns, grid and charts;
+// - ViewPacket: what the view does for one data message: copy the packet, update the layout and
+//   repaint what changed (every box changes in these packets).
+// Beside them the floor: filling one 1920 x 1080 image and copying it, which a repaint of the
+// whole window costs whatever is drawn. Prints milliseconds of CPU time of each, of all threads
+// (Qt's paint engine hands large fills to helper threads), the floor and the ratios.
+// The transfer of the backing store to the X server is not in these; scripts/measure-display
+// measures the running program.
 
+#include "AppSettings.h"
 #include "Box.h"
+#include "CQELView.h"
 #include "ChartBox.h"
 #include "ChartClock.h"
+#include "DataManager.h"
 #include "DataPacket.h"
+#include "ProgramPaths.h"
 #include "ScreenLayout.h"
 #include "TemplateXmlReader.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -35,11 +48,11 @@ public:
 };
 const NoStartTime noStartTime;
 
-// Packets of the two lanes whose times move on from one packet to the next, so that values,
-// colours and charts change as they do while cars pass.
-std::vector<DataPacket> Packets()
+// Texts of packets of the two lanes whose times move on from one packet to the next, so that
+// values, colours and charts change as they do while cars pass.
+std::vector<QString> PacketTexts()
 {
-    std::vector<DataPacket> packets;
+    std::vector<QString> texts;
     for (int p = 0; p < packetCount; ++p) {
         QString text = QStringLiteral("\x1F"
                                       "1,Morning shift,6:00:00 AM,11:00:00 PM\r");
@@ -66,6 +79,15 @@ std::vector<DataPacket> Packets()
         }
         text += QStringLiteral("\x1F"
                                "9\r");
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+std::vector<DataPacket> Packets()
+{
+    std::vector<DataPacket> packets;
+    for (const QString& text : PacketTexts()) {
         DataPacket packet;
         if (!DataPacket::Parse(text, packet))
             qFatal("benchmark packet does not parse");
@@ -73,6 +95,36 @@ std::vector<DataPacket> Packets()
     }
     return packets;
 }
+
+// The view as the program shows it: the same template, two lanes of eight cars, maximised on a
+// 1920 x 1080 screen.
+struct ShownView {
+    ShownView()
+    {
+        // The template folder beside a program in resources/.
+        ProgramPaths::SetProgramPathForTests(QStringLiteral(ZAVORA_TEMPLATES "/../zavora"));
+        DataManager::Initialize();
+        settings.templateName = QStringLiteral("two-lanes-charts.xml");
+        settings.driveThrus = 2;
+        settings.events = 2;
+        settings.maximumCars = 8;
+        settings.maxChartLabels = 10;
+        view = std::make_unique<CQELView>(settings);
+        if (!view->layout.grid)
+            qFatal("template does not load");
+        view->setGeometry(0, 0, screenWidth, screenHeight);
+        view->show();
+        QCoreApplication::processEvents();
+        view->repaint();
+    }
+    ~ShownView()
+    {
+        view.reset();
+        DataManager::Terminate();
+    }
+    AppSettings settings;
+    std::unique_ptr<CQELView> view;
+};
 
 void UpdateAndDraw(benchmark::State& state)
 {
@@ -110,12 +162,51 @@ void UpdateAndDraw(benchmark::State& state)
     if (qEnvironmentVariableIsSet("ZAVORA_BENCH_SAVE"))
         frame.save(qEnvironmentVariable("ZAVORA_BENCH_SAVE") + QStringLiteral("/screen.png"));
 }
-BENCHMARK(UpdateAndDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateAndDraw)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void ViewWholePaint(benchmark::State& state)
+{
+    ShownView shown;
+    const std::vector<DataPacket> packets = Packets();
+    size_t next = 0;
+    for (auto _ : state) {
+        shown.view->layout.Update(packets[next]);
+        next = (next + 1) % packets.size();
+        shown.view->repaint();
+    }
+    // ZAVORA_BENCH_SAVE names a folder to keep the last picture in, to look at.
+    if (qEnvironmentVariableIsSet("ZAVORA_BENCH_SAVE"))
+        shown.view->grab().save(qEnvironmentVariable("ZAVORA_BENCH_SAVE") + QStringLiteral("/view.png"));
+}
+BENCHMARK(ViewWholePaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+void ViewPacket(benchmark::State& state)
+{
+    ShownView shown;
+    const std::vector<QString> texts = PacketTexts();
+    size_t next = 0;
+    for (auto _ : state) {
+        // Storing the packet is the acquisition thread's work.
+        state.PauseTiming();
+        if (!DataManager::PutDataPacket(texts[next]))
+            qFatal("benchmark packet is not stored");
+        next = (next + 1) % texts.size();
+        state.ResumeTiming();
+        shown.view->OnDataUpdated();
+    }
+}
+BENCHMARK(ViewPacket)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 void FillAndCopyFloor(benchmark::State& state)
 {
     QImage frame(screenWidth, screenHeight, QImage::Format_RGB32);
-    QImage target(screenWidth, screenHeight, QImage::Format_RGB32);
+    // The copy's speed depends on where the two images lie relative to each other: rows copied
+    // between addresses a multiple of 4 KiB apart run several times slower on x86. The target's
+    // rows get a little padding so that each row pair lies differently, as in a real window,
+    // instead of the floor hanging on where the allocator happened to put the second image.
+    constexpr qsizetype paddedRow = qsizetype(screenWidth) * 4 + 192;
+    std::vector<uchar> targetBytes(size_t(paddedRow) * screenHeight);
+    QImage target(targetBytes.data(), screenWidth, screenHeight, paddedRow, QImage::Format_RGB32);
     for (auto _ : state) {
         frame.fill(QColor(20, 20, 40));
         QPainter painter(&target);
@@ -124,32 +215,47 @@ void FillAndCopyFloor(benchmark::State& state)
         benchmark::DoNotOptimize(target.constBits());
     }
 }
-BENCHMARK(FillAndCopyFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillAndCopyFloor)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                milliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        // With --benchmark_repetitions, the median of the runs stands for each.
+        for (const Run& run : runs) {
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration)
+                milliseconds[name] = run.GetAdjustedCPUTime();
+        }
+        for (const auto& [name, median] : medians)
+            milliseconds[name] = median;
     }
 
     void PrintRatio() const
     {
-        const auto packet = milliseconds.find("UpdateAndDraw");
         const auto floor = milliseconds.find("FillAndCopyFloor");
-        if (packet == milliseconds.end() || floor == milliseconds.end() || floor->second <= 0)
+        if (floor == milliseconds.end() || floor->second <= 0)
             return;
-        std::printf(
-            "\none packet, update + full draw at %d x %d: %.3f ms\n", screenWidth, screenHeight, packet->second);
-        std::printf("floor, fill + copy of one image:          %.3f ms\n", floor->second);
-        std::printf("ratio:                                     %.1fx\n", packet->second / floor->second);
+        std::printf("\nat %d x %d, milliseconds of CPU and times the floor:\n", screenWidth, screenHeight);
+        const std::pair<const char*, const char*> rows[] = {
+            {"UpdateAndDraw", "layout: update + full draw"},
+            {"ViewWholePaint", "view: update + whole paint"},
+            {"ViewPacket", "view: one data message"},
+        };
+        for (const auto& [name, label] : rows) {
+            const auto found = milliseconds.find(name);
+            if (found != milliseconds.end())
+                std::printf("%-34s %8.3f ms  %5.1fx\n", label, found->second, found->second / floor->second);
+        }
+        std::printf("%-34s %8.3f ms\n", "floor: fill + copy of one image", floor->second);
     }
 
 private:
     std::map<std::string, double> milliseconds;
+    std::map<std::string, double> medians;
 };
 
 } // namespace
@@ -158,7 +264,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

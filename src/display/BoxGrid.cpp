@@ -6,9 +6,11 @@
 #include "DataPacket.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
+#include "LayoutSnapshot.h"
 #include "TextHelpers.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -297,9 +299,12 @@ void BoxGrid::LayoutAll(const PixRect* area)
     ForEachBox([area](Box& box) { box.Layout(area); });
 }
 
-void BoxGrid::DrawAll(QPainter& dc)
+void BoxGrid::DrawAll(QPainter& dc, const QRegion* area)
 {
-    ForEachBox([&dc](Box& box) { box.Draw(dc); });
+    ForEachBox([&dc, area](Box& box) {
+        if (!area || area->intersects(PaintBounds(box)))
+            box.Draw(dc);
+    });
 }
 
 void BoxGrid::Clear()

@@ -10,6 +10,7 @@
 
 class Box;
 class QPainter;
+class QRegion;
 struct SideRecord;
 
 // The boxes of one template, strip by strip, in percent of the grid's area. The grid is the only
@@ -33,7 +34,8 @@ public:
     void ComputePercentLayout();
     // Lays every box out in the grid's area in pixels.
     void LayoutAll(const PixRect* area);
-    void DrawAll(QPainter& dc);
+    // Draws every box; with an area, only the boxes that may paint in it.
+    void DrawAll(QPainter& dc, const QRegion* area = nullptr);
     // Deletes every box, leaving no strip and no selected box.
     void Clear();
     // Deletes the box in that slot and leaves the slot empty; indices outside the grid do nothing.

@@ -166,9 +166,15 @@ void ChartBox::Draw(QPainter& dc)
         dc.fillRect(rect.ToQRect(), Qt::black);
         return;
     }
-    if (!image)
-        image = chart->render();
-    dc.drawImage(QPoint(rect.left, rect.top), *image);
+    // Rendered for each paint and not kept: a chart is built anew at every refresh and drawn
+    // right after, and the display repaints an unchanged chart only when the window is exposed,
+    // so a kept picture per chart would cost memory for nothing.
+    QImage image = chart->render();
+    // On an opaque chart background every pixel stays opaque, and premultiplied pixels of full
+    // alpha are RGB32 ones: so marked, the picture is copied instead of blended.
+    if ((chart->background() >> 24) == 0)
+        image.reinterpretAsFormat(QImage::Format_RGB32);
+    dc.drawImage(QPoint(rect.left, rect.top), image);
 }
 
 QString ChartBox::ToXml()
@@ -182,5 +188,4 @@ QString ChartBox::ToXml()
 void ChartBox::Store(std::unique_ptr<chart::BaseChart> built)
 {
     chart = std::move(built);
-    image.reset();
 }

@@ -147,6 +147,4 @@ private:
     // A reset that fell due in the middle of the five grade-share calls of one refresh; it is
     // applied once the shares are complete, so that they stay under their own letters.
     bool gradeResetPending = false;
-    // The rendered chart, kept until the next build.
-    std::optional<QImage> image;
 };

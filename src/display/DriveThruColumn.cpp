@@ -2,10 +2,12 @@
 
 #include "DataPacket.h"
 #include "DisplayValues.h"
+#include "LayoutSnapshot.h"
 #include "ResourceModule.h"
 #include "TextHelpers.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -133,18 +135,19 @@ void DriveThruColumn::Update(const SideRecord& sideRecord)
             ShowFree(*cars[i]);
 }
 
-void DriveThruColumn::Draw(QPainter& dc)
+void DriveThruColumn::Draw(QPainter& dc, const QRegion* area)
 {
-    if (background)
-        background->Draw(dc);
+    const auto draw = [&dc, area](FieldBox* box) {
+        if (box && (!area || area->intersects(PaintBounds(*box))))
+            box->Draw(dc);
+    };
+    draw(background.get());
     if (placeholder)
         return;
-    if (title)
-        title->Draw(dc);
+    draw(title.get());
     for (const std::unique_ptr<FieldBox>& car : cars)
-        if (car)
-            car->Draw(dc);
-    if (arrow)
+        draw(car.get());
+    if (arrow && (!area || area->intersects(arrowRect.ToQRect())))
         arrow->Render(arrowRect, dc);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QPainter;
+class QRegion;
 struct SideRecord;
 
 // Width of each drive-thru column in percent of the display's width. Every template load sets
@@ -37,7 +38,8 @@ public:
     void Layout(const PixRect* area);
     // The title from the side's name and each car box from the side's car times.
     void Update(const SideRecord& side);
-    void Draw(QPainter& dc);
+    // With an area, only the parts that may paint in it.
+    void Draw(QPainter& dc, const QRegion* area = nullptr);
     // Deletes the background and the car boxes, leaving their slots empty.
     void ReleaseBoxes();
 

@@ -1,8 +1,10 @@
 #include "ScreenLayout.h"
 
 #include "DataPacket.h"
+#include "LayoutSnapshot.h"
 
 #include <QPainter>
+#include <QRegion>
 
 ScreenLayout::ScreenLayout() = default;
 
@@ -67,24 +69,25 @@ void ScreenLayout::Arrange(const PixRect* area)
         grid->LayoutAll(&gridArea);
 }
 
-void ScreenLayout::Draw(QPainter& dc)
+void ScreenLayout::Draw(QPainter& dc, const QRegion* area)
 {
     if (showHeader && header) {
-        if (header->background)
-            header->background->Draw(dc);
-        if (header->logo)
+        const auto draw = [&dc, area](FieldBox* box) {
+            if (box && (!area || area->intersects(PaintBounds(*box))))
+                box->Draw(dc);
+        };
+        draw(header->background.get());
+        if (header->logo && (!area || area->intersects(header->logoRect.ToQRect())))
             header->logo->Render(header->logoRect, dc);
-        if (header->title)
-            header->title->Draw(dc);
-        if (header->status)
-            header->status->Draw(dc);
+        draw(header->title.get());
+        draw(header->status.get());
     }
     if (showLeftColumn && leftColumn)
-        leftColumn->Draw(dc);
+        leftColumn->Draw(dc, area);
     if (showRightColumn && rightColumn)
-        rightColumn->Draw(dc);
+        rightColumn->Draw(dc, area);
     if (showGrid && grid)
-        grid->DrawAll(dc);
+        grid->DrawAll(dc, area);
 }
 
 void ScreenLayout::Update(const DataPacket& packet)

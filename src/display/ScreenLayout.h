@@ -12,6 +12,7 @@
 
 class DataPacket;
 class QPainter;
+class QRegion;
 
 // The whole picture over the display's background: the header banner across the top, a
 // drive-thru column at either edge and the grid of template boxes between them. A part is
@@ -33,8 +34,9 @@ public:
 
     // Pixel rectangles of every shown part inside the area.
     void Arrange(const PixRect* area);
-    // Paints the banner, the columns, then the grid.
-    void Draw(QPainter& dc);
+    // Paints the banner, the columns, then the grid; with an area, only the parts that may paint
+    // in it (the caller clips to it).
+    void Draw(QPainter& dc, const QRegion* area = nullptr);
     // The banner's status from the packet; with at least one side, the columns from the first
     // two sides and the grid from all of them.
     void Update(const DataPacket& packet);

@@ -6,6 +6,7 @@
 #include "ScreenLayout.h"
 #include "StatusSequencer.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +49,8 @@ public:
     CAlertMessageDlg* StatusDialog() const { return statusDialog.get(); }
     // The handle the acquisition thread posts to.
     WindowHandle Handle() const { return handle; }
+    // The background picture stretched over the client area, made once per size and picture.
+    const QImage& ScaledBackground();
 
     PixRect client;
     ScreenLayout layout;
@@ -73,7 +76,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void OnDraw(QPainter& dc);
+    void OnDraw(QPainter& dc, const QRegion& area);
+    // Draws the area from an eight-bit picture placed at origin.
+    void DrawIndexed(QPainter& dc, const QImage& picture, const QRegion& area, QPoint origin);
     bool RunWizard(bool centre);
     void CentrePopup();
 
@@ -90,4 +95,8 @@ private:
     std::unique_ptr<StatusSequencer> sequencer;
     // Set while a reload shows its message box: data that arrives then waits for the next packet.
     bool reloading = false;
+    QImage scaledBackground;
+    qint64 scaledBackgroundKey = 0;
+    // A few rows of the stretched picture in the screen's colours, reused by every paint.
+    QImage backgroundStrip;
 };

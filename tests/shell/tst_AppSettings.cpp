@@ -14,12 +14,17 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -178,6 +183,8 @@ private slots:
     void storedLanguageOutsideTheList();
     void shippedPacksCarryEveryEnglishText_data();
     void shippedPacksCarryEveryEnglishText();
+    void shippedPackTextsKeepTheirForm_data();
+    void shippedPackTextsKeepTheirForm();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -633,6 +640,125 @@ void tst_AppSettings::shippedPacksCarryEveryEnglishText()
     QVERIFY(!module->MenuItem(137, 32772).isEmpty());
     for (const int picture : {130, 132, 135})
         QCOMPARE(module->Picture(picture), english.Picture(picture));
+}
+
+namespace {
+
+// One text of a pack beside the English one it translates, named for the failure message.
+struct PackText {
+    QString where;
+    QString english;
+    QString translated;
+    // The dialog or menu it belongs to, whose mnemonics must differ; empty for a lone string.
+    QString group;
+};
+
+// The tray menu is built from these strings: its mnemonics share one menu.
+constexpr unsigned trayMenuStrings[] = {137, 146, 164, 138};
+
+std::vector<PackText> PackTexts(const ResourceModule& module)
+{
+    const ResourceModule& english = ResourceModule::English();
+    const QJsonObject tree = QJsonDocument::fromJson(ReadBytes(QStringLiteral(":/zavora/en/texts.json"))).object();
+    std::vector<PackText> texts;
+    const QJsonObject strings = tree.value(u"strings").toObject();
+    for (auto it = strings.begin(); it != strings.end(); ++it) {
+        const unsigned id = it.key().toUInt();
+        const bool inTray
+            = std::find(std::begin(trayMenuStrings), std::end(trayMenuStrings), id) != std::end(trayMenuStrings);
+        texts.push_back({QStringLiteral("string ") + it.key(), english.String(id), module.String(id),
+            inTray ? QStringLiteral("tray menu") : QString()});
+    }
+    const QJsonObject dialogs = tree.value(u"dialogs").toObject();
+    for (auto it = dialogs.begin(); it != dialogs.end(); ++it) {
+        const int id = it.key().toInt();
+        const QString group = QStringLiteral("dialog ") + it.key();
+        texts.push_back(
+            {group + QStringLiteral(" caption"), english.DialogCaption(id), module.DialogCaption(id), group});
+        const QJsonObject controls = it.value().toObject().value(u"controls").toObject();
+        for (auto c = controls.begin(); c != controls.end(); ++c)
+            texts.push_back({group + u'/' + c.key(), english.DialogText(id, c.key().toInt()),
+                module.DialogText(id, c.key().toInt()), group});
+        const QStringList englishStatics = english.DialogStatics(id);
+        const QStringList statics = module.DialogStatics(id);
+        for (qsizetype i = 0; i < englishStatics.size() && i < statics.size(); ++i)
+            texts.push_back(
+                {group + QStringLiteral(" static ") + QString::number(i), englishStatics[i], statics[i], group});
+    }
+    return texts;
+}
+
+// The places a text fills in or breaks, in their order: %d, %1 and the like, and line breaks.
+QStringList Placeholders(const QString& text)
+{
+    static const QRegularExpression place(QStringLiteral("%[0-9]+|%[a-z]|\n"));
+    QStringList found;
+    for (const QRegularExpressionMatch& match : place.globalMatch(text))
+        found.append(match.captured());
+    return found;
+}
+
+// The letter a text's mnemonic marks, lower-cased; empty without one ("&&" is a plain "&").
+QString Mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text.mid(i + 1, 1).toLower();
+    }
+    return QString();
+}
+
+} // namespace
+
+void tst_AppSettings::shippedPackTextsKeepTheirForm_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<bool>("french");
+    QTest::newRow("French") << QStringLiteral(SHIPPED_PACKS "/ZIDODOV.rcc") << true;
+    QTest::newRow("Spanish") << QStringLiteral(SHIPPED_PACKS "/VIVERUD.rcc") << false;
+}
+
+void tst_AppSettings::shippedPackTextsKeepTheirForm()
+{
+    QFETCH(QString, pack);
+    QFETCH(bool, french);
+    const std::unique_ptr<ResourceModule> module = ResourceModule::LoadPack(pack);
+    QVERIFY(module);
+
+    // Two full stops that are no ellipsis.
+    static const QRegularExpression doubledStop(QStringLiteral("(?<!\\.)\\.\\.(?!\\.)"));
+    // A mnemonic added after the text, "(&T)", instead of on one of its letters.
+    static const QRegularExpression suffixMnemonic(QStringLiteral("\\(&[^&]\\)"));
+    // French puts a no-break space before these marks; a plain space could break the line there.
+    static const QRegularExpression frenchSpacing(QStringLiteral(" [?!:]|[^\\s\u00a0][?!]"));
+    std::map<QString, std::map<QString, QString>> mnemonics;
+    for (const PackText& text : PackTexts(*module)) {
+        const QByteArray where = text.where.toUtf8();
+        QVERIFY2(Placeholders(text.translated) == Placeholders(text.english), where);
+        QVERIFY2(!doubledStop.match(text.translated).hasMatch(), where);
+        QVERIFY2(!suffixMnemonic.match(text.translated).hasMatch(), where);
+        if (french)
+            QVERIFY2(!frenchSpacing.match(text.translated).hasMatch(), where);
+        const QString letter = Mnemonic(text.translated);
+        QVERIFY2(letter.isEmpty() == Mnemonic(text.english).isEmpty(), where);
+        if (!letter.isEmpty() && !text.group.isEmpty()) {
+            auto& taken = mnemonics[text.group];
+            QVERIFY2(!taken.count(letter),
+                qPrintable(text.where + QStringLiteral(" and ") + taken[letter] + QStringLiteral(": &") + letter));
+            taken[letter] = text.where;
+        }
+    }
+
+    // The keywords' labels are turned back into keywords by their text, so no two may be alike.
+    QSet<QString> labels;
+    for (unsigned id = 155; id <= 163; ++id)
+        labels.insert(module->String(id));
+    QCOMPARE(labels.size(), 9);
 }
 
 QTEST_MAIN(tst_AppSettings)

@@ -5,6 +5,7 @@
 #include "ConfigManager.h"
 #include "DataManager.h"
 #include "DisplayValues.h"
+#include "LayoutSnapshot.h"
 #include "MainFrameFactory.h"
 #include "MessageRelay.h"
 #include "ProgramPaths.h"
@@ -14,6 +15,11 @@
 #include "TextHelpers.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -22,7 +28,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -37,6 +45,79 @@ const QString packetText = QStringLiteral("\x1f"
                                           "4,Side1,Total,176,154\r\n"
                                           "\x1f"
                                           "9\r\n");
+
+// A packet of the two lanes of the shipped chart template; `step` moves every time, count and
+// share on, so that each box and chart shows something new.
+QString ChartPacket(const QString& header, int step)
+{
+    QString text = QStringLiteral("\x1f"
+                                  "1,%1,6:00 AM,11:00 PM\r\n")
+                       .arg(header);
+    for (const QString& side : {QStringLiteral("Side1"), QStringLiteral("Side2")}) {
+        text += QStringLiteral("\x1f"
+                               "3,%1,Ev2,8,%2,%3,2\r\n")
+                    .arg(side)
+                    .arg(step % 8)
+                    .arg(100 + step);
+        text += QStringLiteral("\x1f"
+                               "2,%1,Ev1,%2,52,60,1,71,90,2,18,120,3,7,180,4,3,600,5,1\r\n")
+                    .arg(side)
+                    .arg(30 + 7 * step);
+        text += QStringLiteral("\x1f"
+                               "2,%1,Ev2,%2,96,90,1,%3,120,2,21,150,3,9,200,4,4,900,5,2\r\n")
+                    .arg(side)
+                    .arg(40 + 11 * step)
+                    .arg(60 + step);
+        text += QStringLiteral("\x1f"
+                               "4,%1,Ev2,%2,%3,30\r\n")
+                    .arg(side)
+                    .arg(100 + step)
+                    .arg(60 + step);
+    }
+    return text
+        + QStringLiteral("\x1f"
+                         "9\r\n");
+}
+
+// The largest difference of one colour channel between two pictures of one size; 256 when the
+// sizes differ.
+int LargestChannelDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x)
+            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                std::abs(qBlue(p[x]) - qBlue(q[x]))});
+    }
+    return largest;
+}
+
+// The pixels of the view's window as they stand, without painting anything anew.
+QImage WindowPixels(QWidget& view)
+{
+    return view.screen()->grabWindow(view.winId()).toImage();
+}
+
+// The regions of the view's paint events, in order.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget& widget) { widget.installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
 
 struct WizardCall {
     int calls = 0;
@@ -66,6 +147,11 @@ private slots:
     void viewIsMadeBeforeTheTrayMenu();
     void registration();
     void retriesUsedUp();
+    void backgroundIsTheStretchedPicture_data();
+    void backgroundIsTheStretchedPicture();
+    void wholePaintIsTheLayoutOverThePicture();
+    void packetRepaintsOnlyWhatChanged_data();
+    void packetRepaintsOnlyWhatChanged();
 
 private:
     std::unique_ptr<CQELView> MakeView();
@@ -390,6 +476,149 @@ void tst_CQELView::retriesUsedUp()
     QVERIFY(!view->StatusDialog());
     QCOMPARE(
         alerts, QStringList {"Failed to reconnect after 101 tries. Please check the availability of your connection."});
+}
+
+void tst_CQELView::backgroundIsTheStretchedPicture_data()
+{
+    QTest::addColumn<bool>("gif");
+    QTest::addColumn<QImage::Format>("kept");
+    // The program's own GIF is kept at eight bits a pixel; a picture of more colours than a GIF
+    // holds, as another language's pack might bring, in the screen's format.
+    QTest::newRow("program's picture") << true << QImage::Format_Indexed8;
+    QTest::newRow("picture of many colours") << false << QImage::Format_RGB32;
+}
+
+void tst_CQELView::backgroundIsTheStretchedPicture()
+{
+    QFETCH(bool, gif);
+    QFETCH(QImage::Format, kept);
+    auto view = MakeView();
+    QVERIFY(view);
+    // The picture alone: no part of the layout is drawn over it.
+    view->layout.showHeader = false;
+    view->layout.showLeftColumn = false;
+    view->layout.showRightColumn = false;
+    view->layout.showGrid = false;
+
+    ResourcePicture original;
+    if (gif) {
+        QVERIFY(original.LoadFromResource(CurrentResourceModule(), 130));
+    } else {
+        QImage many(700, 500, QImage::Format_RGB32);
+        for (int y = 0; y < many.height(); ++y)
+            for (int x = 0; x < many.width(); ++x)
+                many.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 251));
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && many.save(&buffer, "PNG"));
+        QVERIFY(original.LoadFromStream(png));
+        QVERIFY(view->background.LoadFromStream(png));
+        view->update();
+    }
+
+    // What a paint drew before the stretched picture was kept: the window's colour over the
+    // area, then the picture stretched over the client rectangle.
+    const auto direct = [&](const QSize& size) {
+        QImage expected(size, QImage::Format_RGB32);
+        QPainter dc(&expected);
+        dc.fillRect(QRect(QPoint(0, 0), size), view->palette().color(QPalette::Base));
+        PixRect target {0, 0, size.width(), size.height()};
+        original.Render(target, dc);
+        return expected;
+    };
+    for (const QSize& size : {QSize(1000, 800), QSize(1366, 768), QSize(1000, 800)}) {
+        view->resize(size);
+        QCOMPARE(LargestChannelDifference(view->grab().toImage(), direct(size)), 0);
+        // Made once for the size: painting again uses the same picture.
+        const qint64 made = view->ScaledBackground().cacheKey();
+        QCOMPARE(view->ScaledBackground().size(), size);
+        QCOMPARE(view->ScaledBackground().format(), kept);
+        view->repaint();
+        QCOMPARE(view->ScaledBackground().cacheKey(), made);
+    }
+
+    // Another picture is stretched anew.
+    QImage plain(50, 40, QImage::Format_RGB32);
+    plain.fill(QColor(10, 200, 30));
+    QByteArray png;
+    QBuffer buffer(&png);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && plain.save(&buffer, "PNG"));
+    QVERIFY(view->background.LoadFromStream(png));
+    QCOMPARE(view->grab().toImage().pixelColor(500, 400), QColor(10, 200, 30));
+}
+
+void tst_CQELView::wholePaintIsTheLayoutOverThePicture()
+{
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
+        folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))));
+    settings->templateName = QStringLiteral("two-lanes-charts.xml");
+    settings->maxChartLabels = 10;
+    auto view = MakeView();
+    QVERIFY(view);
+    QVERIFY(DataManager::PutDataPacket(ChartPacket(QStringLiteral("Shift"), 1)));
+    view->OnDataUpdated();
+
+    // The picture is left out only under parts that cover it: drawn the way a paint always drew,
+    // the picture over the whole window and every part over it, the window looks the same.
+    ResourcePicture original;
+    QVERIFY(original.LoadFromResource(CurrentResourceModule(), 130));
+    QImage expected(view->size(), QImage::Format_RGB32);
+    QPainter dc(&expected);
+    dc.fillRect(expected.rect(), view->palette().color(QPalette::Base));
+    PixRect target = view->client;
+    original.Render(target, dc);
+    dc.setBackgroundMode(Qt::TransparentMode);
+    view->layout.Draw(dc);
+    dc.end();
+    QCOMPARE(LargestChannelDifference(view->grab().toImage(), expected), 0);
+}
+
+void tst_CQELView::packetRepaintsOnlyWhatChanged_data()
+{
+    QTest::addColumn<bool>("sameData");
+    QTest::newRow("new times, counts and shares") << false;
+    QTest::newRow("only the header's text") << true;
+}
+
+void tst_CQELView::packetRepaintsOnlyWhatChanged()
+{
+    QFETCH(bool, sameData);
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
+        folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))));
+    settings->templateName = QStringLiteral("two-lanes-charts.xml");
+    settings->maxChartLabels = 10;
+    auto view = MakeView();
+    QVERIFY(view);
+    QVERIFY(view->layout.grid && view->layout.leftColumn && view->layout.rightColumn);
+
+    for (int step = 0; step < 3; ++step) {
+        QVERIFY(DataManager::PutDataPacket(ChartPacket(QStringLiteral("Shift"), step)));
+        view->OnDataUpdated();
+    }
+    PaintSpy spy(*view);
+    const int step = sameData ? 2 : 3;
+    QVERIFY(DataManager::PutDataPacket(ChartPacket(QStringLiteral("Evening shift"), step)));
+    view->OnDataUpdated();
+
+    // The packet repainted only the parts it changed...
+    QCOMPARE(spy.regions.size(), 1);
+    const QRect painted = spy.regions.first().boundingRect();
+    const QRect header = PaintBounds(*view->layout.header->status);
+    QVERIFY(spy.regions.first().intersects(header));
+    if (sameData)
+        QVERIFY2(header.contains(painted),
+            qPrintable(QStringLiteral("%1 %2 %3 %4")
+                           .arg(painted.x())
+                           .arg(painted.y())
+                           .arg(painted.width())
+                           .arg(painted.height())));
+    else
+        QVERIFY(spy.regions.first().intersects(PaintBounds(*view->layout.leftColumn->cars.at(0))));
+    // ...and the window shows what a paint of the whole window shows. Large text is drawn as an
+    // outline, and the edge pixels of an outline clipped to a region of many rectangles may come
+    // out a few steps lighter or darker; a part left as it was differs by far more.
+    constexpr int outlineEdges = 12;
+    QVERIFY(LargestChannelDifference(WindowPixels(*view), view->grab().toImage()) <= outlineEdges);
 }
 
 QTEST_MAIN(tst_CQELView)
