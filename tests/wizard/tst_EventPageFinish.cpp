@@ -5,7 +5,7 @@
 #include "PreviewCanvas.h"
 #include "ResourceModule.h"
 #include "TextHelpers.h"
-#include "WizardTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <QCheckBox>
 #include <QImage>

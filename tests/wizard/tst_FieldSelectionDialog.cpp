@@ -2,7 +2,7 @@
 #include "FieldBox.h"
 #include "PreviewCanvas.h"
 #include "TextHelpers.h"
-#include "WizardTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <QCheckBox>
 #include <QImage>

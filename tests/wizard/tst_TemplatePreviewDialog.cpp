@@ -1,6 +1,6 @@
 #include "PreviewCanvas.h"
 #include "TextHelpers.h"
-#include "WizardTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <QCheckBox>
 #include <QRadioButton>

@@ -1,7 +1,7 @@
 // Saves pictures of the template and the event page, in English and in Spanish, for a look at
 // their layout:  wizard_screens <folder> <Spanish pack>
 #include "PreviewCanvas.h"
-#include "WizardTestSupport.h"
+#include "PageTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
