@@ -16,9 +16,9 @@ class PreviewCanvas : public QWidget {
     Q_OBJECT
 
 public:
-    // 16:9, large enough to click the boxes of a busy template.
-    static constexpr int canvasWidth = 560;
-    static constexpr int canvasHeight = 315;
+    // 16:9, large enough to click the boxes of a busy template, small enough for the sheet.
+    static constexpr int canvasWidth = 512;
+    static constexpr int canvasHeight = 288;
 
     explicit PreviewCanvas(QWidget* parent = nullptr);
 

@@ -16,7 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -110,25 +109,25 @@ TemplatePreviewDialog::TemplatePreviewDialog(QWidget* parent)
     canvas = new PreviewCanvas(this);
     canvas->SetLayout(&preview);
 
-    auto* choices = new QGridLayout;
-    choices->addWidget(new QLabel(StaticText(1), this), 0, 0);
-    choices->addWidget(displayCombo, 0, 1);
-    choices->addWidget(new QLabel(StaticText(2), this), 1, 0);
-    choices->addWidget(templateCombo, 1, 1);
-    choices->setColumnStretch(1, 1);
+    auto* choices = new QHBoxLayout;
+    choices->addWidget(new QLabel(StaticText(1), this));
+    choices->addWidget(displayCombo, 1);
+    choices->addSpacing(12);
+    choices->addWidget(new QLabel(StaticText(2), this));
+    choices->addWidget(templateCombo, 2);
 
     auto* timeBox = new QGroupBox(StaticText(3), this);
-    auto* timeRow = new QVBoxLayout(timeBox);
+    auto* timeRow = new QHBoxLayout(timeBox);
     timeRow->addWidget(minutes);
     timeRow->addWidget(seconds);
     auto* sideBox = new QGroupBox(StaticText(4), this);
-    auto* sideRow = new QVBoxLayout(sideBox);
+    auto* sideRow = new QHBoxLayout(sideBox);
     sideRow->addWidget(sideALeft);
     sideRow->addWidget(sideARight);
     auto* options = new QHBoxLayout;
     options->addWidget(timeBox);
-    options->addWidget(showDriveThruCheck);
-    options->addWidget(sideBox);
+    options->addWidget(showDriveThruCheck, 0, Qt::AlignVCenter);
+    options->addWidget(sideBox, 1);
 
     // The preview sits 10 pixels inside its frame at the left, top and right and 5 at the bottom.
     auto* frame = new QGroupBox(StaticText(5), this);
