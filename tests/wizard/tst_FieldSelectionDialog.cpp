@@ -209,6 +209,13 @@ void tst_FieldSelectionDialog::clickingABoxSetsTheLists()
     QVERIFY(page.showChartButton->isEnabled() && !page.showChartButton->isChecked());
     QVERIFY(!page.barButton->isEnabled() && !page.labelsEdit->isEnabled());
     QCOMPARE(Texts(BoxAt(page, 0, 0)), (QStringList {"E1", "TIME", "1"}));
+    // Lists changed by the program, not the user, leave the box alone.
+    page.eventCombo->setCurrentIndex(0);
+    page.informationCombo->setCurrentIndex(1);
+    page.sideCombo->setCurrentIndex(1);
+    page.showChartButton->setChecked(true);
+    QCOMPARE(Texts(BoxAt(page, 0, 0)), (QStringList {"E1", "TIME", "1"}));
+    QCOMPARE(BoxAt(page, 0, 0).chartType, QString());
 
     // ALL: selected, no information to choose.
     ClickBox(page, 1, 1);
