@@ -1,5 +1,5 @@
 // Saves pictures of the template and the event page, in English and in Spanish, for a look at
-// their layout:  wizard_screens <folder> <Spanish pack>
+// their layout:  wizard_page_screens <folder> <Spanish pack>
 #include "PreviewCanvas.h"
 #include "PageTestSupport.h"
 
