@@ -1,10 +1,398 @@
 #include "CommunicationSettingsDialog.h"
 
+#include "AppSettings.h"
+#include "CommunicationInterface.h"
+#include "ConfigManager.h"
+#include "DataManager.h"
 #include "DataPacket.h"
+#include "FileCommunicator.h"
+#include "Logger.h"
+#include "NumberParsing.h"
+#include "ProgramPaths.h"
+#include "SystemManager.h"
+#include "TcpSocketCommunicator.h"
+#include "TextHelpers.h"
+#include "WizardUi.h"
+#include "ZAVOPropertySheet.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned applicationTitleId = 57344;
+constexpr unsigned successTextId = 129;
+constexpr unsigned noPacketTextId = 130;
+constexpr unsigned noConnectionTextId = 131;
+constexpr unsigned validateFirstTextId = 132;
+constexpr unsigned fileDialogTitleId = 133;
+constexpr unsigned dataFilesTextId = 154;
+
+const QString commSection = QStringLiteral("CommSettings");
+const QString driveThruSection = QStringLiteral("DriveThruSettings");
+const QString applicationSection = QStringLiteral("ApplicationSettings");
+
+// Indented under its radio button, as the dialog groups them.
+constexpr int groupIndent = 20;
+
+} // namespace
 
 CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
     : ZavoPage(dialogId, parent)
 {
+    timerRadio = new QRadioButton(ControlText(1023), this);
+    timerPrompt = new QLabel(ControlText(1035), this);
+    addressLabel = new QLabel(ControlText(1033), this);
+    addressEdit = new QLineEdit(this);
+    portLabel = new QLabel(ControlText(1034), this);
+    portEdit = new QLineEdit(this);
+    fileRadio = new QRadioButton(ControlText(1024), this);
+    filePrompt = new QLabel(ControlText(1036), this);
+    fileLabel = new QLabel(ControlText(1037), this);
+    filePathEdit = new QLineEdit(this);
+    filePathEdit->setReadOnly(true);
+    browseButton = new QPushButton(ControlText(1004), this);
+    // A small button beside the path, as wide as its dots need.
+    browseButton->setMaximumWidth(browseButton->fontMetrics().horizontalAdvance(browseButton->text()) + 24);
+    statusLabel = new QLabel(this);
+    statusLabel->setWordWrap(true);
+    validateButton = new QPushButton(ControlText(1003), this);
+    networkButton = new QPushButton(ControlText(1005), this);
+    autoLaunchCheck = new QCheckBox(ControlText(1044), this);
+    addressLabel->setBuddy(addressEdit);
+    portLabel->setBuddy(portEdit);
+    fileLabel->setBuddy(filePathEdit);
+
+    auto* sourceGroup = new QButtonGroup(this);
+    sourceGroup->addButton(timerRadio, 0);
+    sourceGroup->addButton(fileRadio, 1);
+    timerRadio->setChecked(true);
+
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+
+    auto* timerFields = new QGridLayout;
+    timerFields->setContentsMargins(groupIndent, 0, 0, 0);
+    timerFields->addWidget(timerPrompt, 0, 0, 1, 2);
+    timerFields->addWidget(addressLabel, 1, 0);
+    timerFields->addWidget(addressEdit, 1, 1);
+    timerFields->addWidget(portLabel, 2, 0);
+    timerFields->addWidget(portEdit, 2, 1);
+    timerFields->setColumnStretch(1, 1);
+
+    auto* fileFields = new QGridLayout;
+    fileFields->setContentsMargins(groupIndent, 0, 0, 0);
+    fileFields->addWidget(filePrompt, 0, 0, 1, 3);
+    fileFields->addWidget(fileLabel, 1, 0);
+    fileFields->addWidget(filePathEdit, 1, 1);
+    fileFields->addWidget(browseButton, 1, 2);
+    fileFields->setColumnStretch(1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(validateButton);
+    buttons->addWidget(networkButton);
+    buttons->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(timerRadio);
+    layout->addLayout(timerFields);
+    layout->addSpacing(6);
+    layout->addWidget(separator);
+    layout->addSpacing(6);
+    layout->addWidget(fileRadio);
+    layout->addLayout(fileFields);
+    layout->addSpacing(12);
+    layout->addWidget(statusLabel);
+    layout->addLayout(buttons);
+    layout->addSpacing(12);
+    layout->addWidget(autoLaunchCheck);
+    layout->addStretch(1);
+
+    // Only what the user does counts: the page's own refills of the fields must not clear the
+    // result of a test.
+    connect(addressEdit, &QLineEdit::textEdited, this, &CommunicationSettingsDialog::OnChangeAddressOrPort);
+    connect(portEdit, &QLineEdit::textEdited, this, &CommunicationSettingsDialog::OnChangeAddressOrPort);
+    connect(validateButton, &QPushButton::clicked, this, &CommunicationSettingsDialog::OnValidateIncomingData);
+    connect(browseButton, &QPushButton::clicked, this, &CommunicationSettingsDialog::OnBrowseFile);
+    connect(timerRadio, &QRadioButton::clicked, this, &CommunicationSettingsDialog::OnTimerSource);
+    connect(fileRadio, &QRadioButton::clicked, this, &CommunicationSettingsDialog::OnFileSource);
+    connect(networkButton, &QPushButton::clicked, this, &CommunicationSettingsDialog::OnNetworkUtility);
 }
 
 CommunicationSettingsDialog::~CommunicationSettingsDialog() = default;
+
+AppSettings& CommunicationSettingsDialog::Settings() const
+{
+    return settings ? *settings : *GetAppSettings();
+}
+
+void CommunicationSettingsDialog::OnInitDialog()
+{
+    ConfigManager* config = ConfigManager::Instance();
+    if (!config || !config->Load(false))
+        return;
+
+    config->GetInt(commSection, QStringLiteral("DataFromFile"), mode);
+    savedMode = mode;
+    if (mode != 0)
+        OnFileSource();
+    else
+        OnTimerSource();
+
+    config->GetString(commSection, QStringLiteral("Address"), address);
+    int number = 0;
+    config->GetInt(commSection, QStringLiteral("Port"), number);
+    port = number == 0 ? QString() : QString::number(number);
+    savedAddress = address;
+    savedPort = port;
+
+    QString text;
+    config->GetString(commSection, QStringLiteral("FilePath"), text);
+    if (!text.isEmpty()) {
+        filePath = text;
+        savedFilePath = text;
+    }
+    config->GetInt(applicationSection, QStringLiteral("AutoLaunch"), autoLaunch);
+    DoDataExchange(false);
+}
+
+void CommunicationSettingsDialog::OnSetActive()
+{
+    // The sheet shows no Back button on its first page.
+    SetWizardButtons(validated ? unsigned(WizardNext) : 0U);
+}
+
+void CommunicationSettingsDialog::OnKillActive()
+{
+    // The runner reads the fields after the sheet closed.
+    DoDataExchange(true);
+}
+
+bool CommunicationSettingsDialog::validatePage()
+{
+    if (validated)
+        return true;
+    CurrentWizardUi().Warning(this, LoadText(applicationTitleId), LoadText(validateFirstTextId));
+    return false;
+}
+
+void CommunicationSettingsDialog::DoDataExchange(bool saveAndValidate)
+{
+    if (saveAndValidate) {
+        status = statusLabel->text();
+        address = addressEdit->text();
+        port = portEdit->text();
+        filePath = filePathEdit->text();
+        mode = fileRadio->isChecked() ? 1 : 0;
+        autoLaunch = autoLaunchCheck->isChecked() ? 1 : 0;
+        return;
+    }
+    statusLabel->setText(status);
+    addressEdit->setText(address);
+    portEdit->setText(port);
+    filePathEdit->setText(filePath);
+    (mode == 0 ? timerRadio : fileRadio)->setChecked(true);
+    autoLaunchCheck->setChecked(autoLaunch != 0);
+}
+
+void CommunicationSettingsDialog::EnableGroups()
+{
+    const bool timer = mode == 0;
+    for (QWidget* control : {static_cast<QWidget*>(timerPrompt), static_cast<QWidget*>(addressLabel),
+             static_cast<QWidget*>(addressEdit), static_cast<QWidget*>(portLabel), static_cast<QWidget*>(portEdit)})
+        control->setEnabled(timer);
+    for (QWidget* control : {static_cast<QWidget*>(filePrompt), static_cast<QWidget*>(fileLabel),
+             static_cast<QWidget*>(filePathEdit), static_cast<QWidget*>(browseButton)})
+        control->setEnabled(!timer);
+}
+
+void CommunicationSettingsDialog::OnChangeAddressOrPort()
+{
+    validated = false;
+}
+
+void CommunicationSettingsDialog::OnTimerSource()
+{
+    mode = 0;
+    EnableGroups();
+    statusLabel->setText(QString());
+    SetWizardButtons(0);
+}
+
+void CommunicationSettingsDialog::OnFileSource()
+{
+    mode = 1;
+    EnableGroups();
+    statusLabel->setText(QString());
+    SetWizardButtons(0);
+}
+
+bool CommunicationSettingsDialog::IsDataSourceUnchanged() const
+{
+    // Compared with the source the acquisition was started with, whatever the page showed when it
+    // was created.
+    const AppSettings& inUse = Settings();
+    if (mode == 0) {
+        return !inUse.dataFromFile && !address.isEmpty() && !port.isEmpty() && address == inUse.source
+            && ParseInt32(port) == inUse.port;
+    }
+    return inUse.dataFromFile && !filePath.isEmpty() && filePath == inUse.source;
+}
+
+std::unique_ptr<CommunicationInterface> CommunicationSettingsDialog::CreateCommunicator() const
+{
+    if (mode != 0)
+        return std::make_unique<FileCommunicator>(filePath);
+    // A port the connection cannot use is refused, never cut to 16 bits.
+    const int number = ParseInt32(port);
+    if (number < 1 || number > 65535)
+        return nullptr;
+    return std::make_unique<TcpSocketCommunicator>(address, number);
+}
+
+void CommunicationSettingsDialog::OnValidateIncomingData()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+
+    status.clear();
+    statusLabel->setText(status);
+    DoDataExchange(true);
+
+    SystemManager* manager = SystemManager::Instance();
+    const bool unchanged = IsDataSourceUnchanged();
+    if (!packet)
+        packet = std::make_unique<DataPacket>();
+    if (manager && unchanged && manager->running) {
+        packet->Clear();
+        Logger::Info(QStringLiteral("System is already running at this Address and Port."));
+        if (DataManager::GetDataPacket(*packet))
+            TestSucceeded();
+        else
+            TestFailed(noPacketTextId);
+        return;
+    }
+
+    if (!unchanged)
+        Logger::Info(QStringLiteral("Data source has been changed."));
+    std::unique_ptr<CommunicationInterface> source = CreateCommunicator();
+    packet->Clear();
+    Logger::Info(QStringLiteral("Testing Connection with new Data Source."));
+    bool sample = true;
+    const bool opened = manager && TestSource(source.get(), sample);
+    source.reset();
+    if (!opened)
+        TestFailed(noConnectionTextId);
+    else if (!sample)
+        TestFailed(noPacketTextId);
+    else
+        TestSucceeded();
+}
+
+bool CommunicationSettingsDialog::TestSource(CommunicationInterface* source, bool& sample)
+{
+    // The test may take two minutes: it runs on a thread of its own while this thread goes on
+    // painting and handling every other window. The sheet stays disabled and cannot be closed
+    // meanwhile, so the source, the packet and this page outlive the thread.
+    ZAVOPropertySheet* sheet = Sheet();
+    if (sheet)
+        sheet->SetBusy(true);
+    else
+        setEnabled(false);
+    const auto enable = qScopeGuard([this, sheet] {
+        if (sheet)
+            sheet->SetBusy(false);
+        else
+            setEnabled(true);
+    });
+
+    SystemManager* manager = SystemManager::Instance();
+    DataPacket* target = packet.get();
+    QEventLoop loop;
+    bool opened = false;
+    std::thread worker([&] {
+        opened = manager->TestConnection(sample, source, target);
+        // Delivered once the loop runs, even when the test ends before it starts.
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    return opened;
+}
+
+void CommunicationSettingsDialog::TestSucceeded()
+{
+    std::vector<SideRecord> sides;
+    packet->GetSides(sides);
+    // A packet without a side gives the later pages no events to offer.
+    if (sides.empty()) {
+        TestFailed(noPacketTextId);
+        return;
+    }
+    const SideRecord& first = sides.front();
+    const int events = int(first.events.size());
+    const int driveThrus = int(sides.size());
+    const int maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
+
+    ConfigManager* config = ConfigManager::Instance();
+    config->SetInt(driveThruSection, QStringLiteral("NumberOfEvents"), events);
+    config->SetInt(driveThruSection, QStringLiteral("NumberOfDriveThrus"), driveThrus);
+    config->SetInt(driveThruSection, QStringLiteral("MaximumCars"), maximumCars);
+
+    savedFilePath = filePath;
+    status = LoadText(successTextId);
+    validated = true;
+    DoDataExchange(false);
+    Logger::Info(QStringLiteral("Number of events is %1, Number of Drive-thrus is %2 and  \t\t\t\t\t\t\t number of "
+                                "max cars is %3")
+                     .arg(events)
+                     .arg(driveThrus)
+                     .arg(maximumCars));
+    SetWizardButtons(WizardNext);
+}
+
+void CommunicationSettingsDialog::TestFailed(unsigned textId)
+{
+    status = LoadText(textId);
+    SetWizardButtons(0);
+    validated = false;
+    DoDataExchange(false);
+}
+
+void CommunicationSettingsDialog::OnBrowseFile()
+{
+    const QString chosen
+        = CurrentWizardUi().OpenFileName(this, LoadText(fileDialogTitleId), ProgramPaths::ProgramFolder(),
+            LoadText(dataFilesTextId) + QStringLiteral(" (*.txt *.dat)"), QStringLiteral("txt"));
+    if (!chosen.isEmpty()) {
+        filePath = chosen;
+        filePathEdit->setText(filePath);
+    }
+    SetWizardButtons(0);
+}
+
+void CommunicationSettingsDialog::OnNetworkUtility()
+{
+    // Started only when it is there: a missing utility is not reported.
+    const QString path = QDir(ProgramPaths::ProgramFolder()).filePath(QStringLiteral("Tolvex.exe"));
+    const QFileInfo utility(path);
+    if (utility.isFile() && utility.isExecutable())
+        CurrentWizardUi().StartProgram(path);
+}

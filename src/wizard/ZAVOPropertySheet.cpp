@@ -16,6 +16,7 @@ ZAVOPropertySheet::ZAVOPropertySheet(QWidget* parent)
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setOption(QWizard::NoDefaultButton, false);
+    setFixedSize(sheetWidth, sheetHeight);
     connect(this, &QWizard::currentIdChanged, this, &ZAVOPropertySheet::OnCurrentIdChanged);
 }
 
@@ -50,6 +51,20 @@ void ZAVOPropertySheet::setVisible(bool visible)
     if (visible && centreOnFirstDisplay && firstDisplayArea)
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
     QWizard::setVisible(visible);
+}
+
+void ZAVOPropertySheet::SetBusy(bool isBusy)
+{
+    busy = isBusy;
+    // The buttons and the page follow the sheet; those a page disabled itself stay disabled.
+    setEnabled(!isBusy);
+}
+
+void ZAVOPropertySheet::reject()
+{
+    if (busy)
+        return;
+    QWizard::reject();
 }
 
 void ZAVOPropertySheet::showEvent(QShowEvent* event)

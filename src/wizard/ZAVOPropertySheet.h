@@ -27,18 +27,29 @@ public:
     ~ZAVOPropertySheet() override;
 
     // Adds the three pages in their order; the sheet owns them.
-    void AddPages(CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates,
-        FieldSelectionDialog* events);
+    void AddPages(
+        CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates, FieldSelectionDialog* events);
 
     CommunicationSettingsDialog* ConnectionPage() const;
     TemplatePreviewDialog* TemplatePage() const;
     FieldSelectionDialog* EventPage() const;
+
+    // The size of the sheet: room for the pages' controls in every language and for the preview of
+    // a 16:9 screen on the template and event pages.
+    static constexpr int sheetWidth = 760;
+    static constexpr int sheetHeight = 560;
+
+    // While busy (a page waits for work it started) the sheet and its buttons are disabled and
+    // neither Cancel, Escape nor closing the window ends it.
+    void SetBusy(bool busy);
+    bool IsBusy() const { return busy; }
 
     bool centreOnFirstDisplay = false;
     // Valid only when set from an attached first display.
     std::optional<PixRect> firstDisplayArea;
 
     void setVisible(bool visible) override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -48,4 +59,5 @@ private:
     ZavoPage* PageAt(int id) const;
 
     int currentPage = -1;
+    bool busy = false;
 };

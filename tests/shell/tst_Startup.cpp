@@ -9,6 +9,7 @@
 #include "Startup.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
+#include "ZAVOPropertySheet.h"
 
 #include <QDir>
 #include <QFile>
@@ -592,6 +593,7 @@ void tst_Startup::questionsUseTheProgramsOwnBox()
     QList<QMessageBox::StandardButton> buttons;
     bool answered = false;
     // Answers the box once it is up, after noting what it shows.
+    std::function<void()> cancelWizard;
     std::function<void()> answer = [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
@@ -605,10 +607,23 @@ void tst_Startup::questionsUseTheProgramsOwnBox()
             buttons.append(box->standardButton(button));
         answered = true;
         box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        if (yes)
+            QTimer::singleShot(0, cancelWizard);
+    };
+    // Yes opens the real wizard, which the user then cancels.
+    bool wizardShown = false;
+    cancelWizard = [&] {
+        auto* sheet = qobject_cast<ZAVOPropertySheet*>(QApplication::activeModalWidget());
+        if (!sheet) {
+            QTimer::singleShot(10, cancelWizard);
+            return;
+        }
+        wizardShown = true;
+        sheet->reject();
     };
     QTimer::singleShot(0, answer);
 
-    // Without stand-ins the program's own box asks, and the wizard, not yet there, is cancelled.
+    // Without stand-ins the program's own box asks, and the program's own wizard opens.
     AppSettings settings;
     settings.BuildLanguageList();
     if (connection) {
@@ -618,6 +633,7 @@ void tst_Startup::questionsUseTheProgramsOwnBox()
         QVERIFY(!StartupConfiguration(settings));
     }
     QVERIFY(answered);
+    QCOMPARE(wizardShown, yes);
     QCOMPARE(caption, QStringLiteral("Zavora"));
     QCOMPARE(shownText, text);
     QCOMPARE(shownIcon, icon);
