@@ -17,8 +17,8 @@ class PreviewCanvas : public QWidget {
 
 public:
     // 16:9, large enough to click the boxes of a busy template, small enough for the sheet.
-    static constexpr int canvasWidth = 512;
-    static constexpr int canvasHeight = 288;
+    static constexpr int canvasWidth = 528;
+    static constexpr int canvasHeight = 297;
 
     explicit PreviewCanvas(QWidget* parent = nullptr);
 
