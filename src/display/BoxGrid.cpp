@@ -325,6 +325,19 @@ void BoxGrid::DeleteBox(int row, int column)
     strip[size_t(column)].reset();
 }
 
+bool BoxGrid::ReplaceBox(int row, int column, std::unique_ptr<Box> box)
+{
+    if (!box || row < 0 || size_t(row) >= strips.size())
+        return false;
+    Strip& strip = strips[size_t(row)];
+    if (column < 0 || size_t(column) >= strip.size())
+        return false;
+    if (selected == strip[size_t(column)].get())
+        selected = nullptr;
+    strip[size_t(column)] = std::move(box);
+    return true;
+}
+
 void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides, const QString& startTime)
 {
     ForEachBox([&sides, &startTime](Box& box) {

@@ -14,8 +14,8 @@ class QRegion;
 struct SideRecord;
 
 // The boxes of one template, strip by strip, in percent of the grid's area. The grid is the only
-// owner of its boxes; a slot may be empty while the wizard replaces a box, and every operation
-// passes over empty slots.
+// owner of its boxes; a slot is empty only after DeleteBox, and every operation passes over empty
+// slots.
 class BoxGrid {
 public:
     using Strip = std::vector<std::unique_ptr<Box>>;
@@ -40,6 +40,10 @@ public:
     void Clear();
     // Deletes the box in that slot and leaves the slot empty; indices outside the grid do nothing.
     void DeleteBox(int row, int column);
+    // Puts `box` in that slot in one step, destroying the box it held; when that was the selected
+    // box, no box is selected afterwards. False, with `box` destroyed and the grid unchanged, for
+    // a slot outside the grid or a null box.
+    bool ReplaceBox(int row, int column, std::unique_ptr<Box> box);
 
     // Fills every box from the side it names among the first two sides (in side-name order);
     // startTime is the start time of day of the packet the sides come from, for the charts'

@@ -1,8 +1,579 @@
 #include "FieldSelectionDialog.h"
 
+#include "ChartBox.h"
+#include "ColumnBox.h"
+#include "CommunicationSettingsDialog.h"
+#include "ConfigManager.h"
+#include "DataPacket.h"
+#include "FieldBox.h"
+#include "NumberParsing.h"
+#include "PreviewCanvas.h"
+#include "ScreenLayout.h"
+#include "TemplatePreviewDialog.h"
+#include "TextHelpers.h"
+#include "WizardUi.h"
+#include "ZAVOPropertySheet.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace {
+
+constexpr unsigned textSelectEvent = 140;
+constexpr unsigned textSelectInformation = 141;
+constexpr unsigned textNoTemplate = 142;
+constexpr unsigned textIncompleteBoxes = 143;
+constexpr unsigned textNoLabelCount = 168;
+constexpr unsigned textAppTitle = 57344;
+
+const QString keywordTargetPercent = QStringLiteral("TARGET %");
+const QString keywordAll = QStringLiteral("ALL");
+// The counters a side with a side record offers, in their list order.
+const QStringList sideCounters {
+    QStringLiteral("CARS IN LANE"), QStringLiteral("PULLOUTS"), QStringLiteral("TOTAL CARS")};
+const QStringList informationKinds {
+    QStringLiteral("AVERAGE"), QStringLiteral("TARGET %"), QStringLiteral("TIME"), QStringLiteral("TIME/AVERAGE")};
+
+bool IsLaneEvent(const QString& keyword)
+{
+    return keyword == keywordAll || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
+        || keyword == u"TOTAL CARS";
+}
+
+int FindExact(const QComboBox& combo, const QString& text)
+{
+    return combo.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+// The labels field's count: its leading decimal number, 0 when it does not begin with one.
+int LabelCount(const QLineEdit& edit)
+{
+    return ParseInt32(edit.text());
+}
+
+} // namespace
+
+QString ComposePreviewText(const QString& event, const QString& information, const QString& side)
+{
+    QString text;
+    if (!event.isEmpty())
+        text += LabelFromKeyword(event);
+    if (!information.isEmpty())
+        text += QStringLiteral(" - ") + LabelFromKeyword(information);
+    if (!side.isEmpty() && !event.isEmpty())
+        text += u'(' + side + u')';
+    return text;
+}
+
+QStringList SideEventNames(const SideRecord& side)
+{
+    // A name the timer repeated is listed once, where it first came.
+    QStringList names;
+    std::set<QString> seen;
+    for (const QString& name : side.eventOrder)
+        if (seen.insert(name).second)
+            names.append(name);
+    return names;
+}
+
 FieldSelectionDialog::FieldSelectionDialog(QWidget* parent)
     : ZavoPage(dialogId, parent)
 {
+    sideCombo = new QComboBox(this);
+    eventCombo = new QComboBox(this);
+    informationCombo = new QComboBox(this);
+    labelsEdit = new QLineEdit(this);
+    showChartButton = new QCheckBox(ControlText(1047), this);
+    barButton = new QRadioButton(ControlText(1045), this);
+    lineButton = new QRadioButton(ControlText(1046), this);
+    pieButton = new QRadioButton(ControlText(1038), this);
+    chartTypeGroup = new QButtonGroup(this);
+    chartTypeGroup->addButton(barButton, 0);
+    chartTypeGroup->addButton(lineButton, 1);
+    chartTypeGroup->addButton(pieButton, 2);
+    barButton->setChecked(true);
+    canvas = new PreviewCanvas(this);
+    canvas->SetBackground(previewBackground);
+
+    auto* lists = new QGridLayout;
+    lists->addWidget(new QLabel(StaticText(1), this), 0, 0);
+    lists->addWidget(sideCombo, 1, 0);
+    lists->addWidget(new QLabel(StaticText(2), this), 0, 1);
+    lists->addWidget(eventCombo, 1, 1);
+    lists->addWidget(new QLabel(StaticText(3), this), 0, 2);
+    lists->addWidget(informationCombo, 1, 2);
+    for (int column = 0; column < 3; ++column)
+        lists->setColumnStretch(column, 1);
+
+    auto* chart = new QHBoxLayout;
+    chart->addWidget(showChartButton);
+    chart->addWidget(barButton);
+    chart->addWidget(lineButton);
+    chart->addWidget(pieButton);
+    chart->addStretch(1);
+    chart->addWidget(new QLabel(StaticText(4), this));
+    chart->addWidget(labelsEdit);
+
+    // The preview sits 10 pixels inside its frame at the left, top and right and 5 at the bottom.
+    auto* frame = new QGroupBox(StaticText(5), this);
+    auto* framed = new QVBoxLayout(frame);
+    framed->setContentsMargins(10, 10, 10, 5);
+    framed->addWidget(canvas, 0, Qt::AlignCenter);
+
+    auto* page = new QVBoxLayout(this);
+    page->addWidget(new QLabel(StaticText(0), this));
+    page->addLayout(lists);
+    page->addLayout(chart);
+    page->addWidget(frame, 1);
+
+    // Only the user's own actions run the handlers: refilling a list emits its index changes too.
+    connect(canvas, &PreviewCanvas::leftButtonPressed, this, &FieldSelectionDialog::OnLButtonDown);
+    connect(eventCombo, &QComboBox::activated, this, &FieldSelectionDialog::OnSelChangeEvent);
+    connect(informationCombo, &QComboBox::activated, this, &FieldSelectionDialog::OnSelChangeInformation);
+    connect(sideCombo, &QComboBox::activated, this, &FieldSelectionDialog::OnSelChangeSide);
+    connect(showChartButton, &QAbstractButton::clicked, this, &FieldSelectionDialog::OnShowChart);
+    for (QAbstractButton* button : {barButton, lineButton, pieButton})
+        connect(button, &QAbstractButton::clicked, this, &FieldSelectionDialog::OnChartType);
 }
 
 FieldSelectionDialog::~FieldSelectionDialog() = default;
+
+const DataPacket& FieldSelectionDialog::SamplePacket() const
+{
+    static const DataPacket none;
+    const ZAVOPropertySheet* sheet = Sheet();
+    const CommunicationSettingsDialog* connection = sheet ? sheet->ConnectionPage() : nullptr;
+    return connection && connection->packet ? *connection->packet : none;
+}
+
+void FieldSelectionDialog::OnInitDialog()
+{
+    previewRect = canvas->Area();
+    const ZAVOPropertySheet* sheet = Sheet();
+    TemplatePreviewDialog* templates = sheet ? sheet->TemplatePage() : nullptr;
+    layout = templates ? &templates->preview : nullptr;
+    canvas->SetLayout(layout);
+    QString stored;
+    if (ConfigManager::Instance()->GetString(
+            QStringLiteral("TemplateSettings"), QStringLiteral("MaxChartLabels"), stored)) {
+        labelsEdit->setText(stored);
+        maxChartLabels = ParseInt32(stored);
+    } else {
+        labelsEdit->setText(QStringLiteral("0"));
+    }
+}
+
+void FieldSelectionDialog::OnSetActive()
+{
+    boxSelected = false;
+    for (QWidget* control : std::initializer_list<QWidget*> {
+             eventCombo, informationCombo, sideCombo, showChartButton, barButton, lineButton, pieButton, labelsEdit})
+        control->setEnabled(false);
+    canvas->ArrangeLayout();
+
+    eventCombo->clear();
+    informationCombo->clear();
+    sideCombo->clear();
+    std::vector<SideRecord> sides;
+    SamplePacket().GetSides(sides);
+    eventCombo->addItem(LoadText(textSelectEvent));
+    if (!sides.empty()) {
+        const SideRecord& first = sides.front();
+        eventCombo->addItems(SideEventNames(first));
+        if (first.present)
+            for (const QString& counter : sideCounters)
+                eventCombo->addItem(LabelFromKeyword(counter));
+        eventCombo->addItem(LabelFromKeyword(keywordAll));
+    }
+    informationCombo->addItem(LoadText(textSelectInformation));
+    for (const QString& kind : informationKinds)
+        informationCombo->addItem(LabelFromKeyword(kind));
+    for (const SideRecord& side : sides)
+        sideCombo->addItem(side.name);
+    eventCombo->setCurrentIndex(0);
+    informationCombo->setCurrentIndex(0);
+    sideCombo->setCurrentIndex(0);
+
+    PullFields();
+    ShowAllValues();
+    RefreshPreviewTexts();
+    SetWizardButtons(WizardBack | WizardFinish);
+    canvas->repaint();
+}
+
+void FieldSelectionDialog::RefillEventList()
+{
+    const SideRecord* side = SamplePacket().FindSide(sideCombo->currentText());
+    const QString boxEvent = layout ? layout->GetSelectedBoxEvent() : QString();
+    // A box fresh from the template holds a keyword, an edited one the label its list showed.
+    const QString shownEvent = LabelFromKeyword(boxEvent);
+    eventCombo->clear();
+    eventCombo->addItem(LoadText(textSelectEvent));
+    int selection = 0;
+    if (side) {
+        for (const QString& name : SideEventNames(*side)) {
+            eventCombo->addItem(name);
+            if (name == boxEvent)
+                selection = eventCombo->count() - 1;
+        }
+        if (showChart == 0) {
+            QStringList extra;
+            if (side->present)
+                extra = sideCounters;
+            extra.append(keywordAll);
+            for (const QString& keyword : extra) {
+                eventCombo->addItem(LabelFromKeyword(keyword));
+                if (!boxEvent.isEmpty() && eventCombo->itemText(eventCombo->count() - 1) == shownEvent)
+                    selection = eventCombo->count() - 1;
+            }
+        }
+    }
+    eventCombo->setCurrentIndex(selection);
+    if (selection == 0) {
+        if (layout) {
+            layout->SetSelectedBoxEvent(QString());
+            layout->SetSelectedBoxInformation(QString());
+            layout->SetSelectedBoxSide(QString());
+        }
+        informationCombo->setCurrentIndex(0);
+        informationCombo->setEnabled(false);
+        RefreshPreviewTexts();
+        Redraw();
+    }
+}
+
+void FieldSelectionDialog::ShowAllValues()
+{
+    if (!layout || !layout->grid)
+        return;
+    for (BoxGrid::Strip& strip : layout->grid->strips)
+        for (std::unique_ptr<Box>& box : strip)
+            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
+                field->showValue = true;
+}
+
+void FieldSelectionDialog::RefreshPreviewTexts()
+{
+    if (!layout || !layout->grid)
+        return;
+    for (BoxGrid::Strip& strip : layout->grid->strips)
+        for (std::unique_ptr<Box>& box : strip)
+            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
+                field->SetText(ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()),
+                    previewTextColour);
+}
+
+void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
+{
+    canvas->ArrangeLayout();
+    const bool hit = layout && layout->grid && layout->grid->SelectBoxAt(&point);
+    if (hit) {
+        eventCombo->setEnabled(true);
+        sideCombo->setEnabled(true);
+        showChartButton->setEnabled(true);
+        labelsEdit->setEnabled(false);
+        boxSelected = true;
+        Redraw();
+
+        const QString information = layout->GetSelectedBoxInformation();
+        informationCombo->setCurrentIndex(
+            information.isEmpty() ? 0 : std::max(FindExact(*informationCombo, LabelFromKeyword(information)), 0));
+
+        const QString event = layout->GetSelectedBoxEvent();
+        if (!event.isEmpty()) {
+            const int found = FindExact(*eventCombo, LabelFromKeyword(event));
+            if (found >= 0) {
+                eventCombo->setCurrentIndex(found);
+                const QString keyword = KeywordFromLabel(eventCombo->itemText(found));
+                if (IsLaneEvent(keyword)) {
+                    informationCombo->setCurrentIndex(0);
+                    informationCombo->setEnabled(false);
+                } else if (!keyword.isEmpty()) {
+                    informationCombo->setEnabled(true);
+                }
+            } else {
+                eventCombo->setCurrentIndex(0);
+                informationCombo->setCurrentIndex(0);
+                informationCombo->setEnabled(false);
+            }
+        } else {
+            eventCombo->setCurrentIndex(0);
+            informationCombo->setEnabled(false);
+        }
+
+        const QString side = layout->GetSelectedBoxSide();
+        if (!side.isEmpty()) {
+            const int found = FindExact(*sideCombo, side);
+            if (found >= 0)
+                sideCombo->setCurrentIndex(found);
+        } else {
+            layout->SetSelectedBoxSide(sideCombo->currentText());
+        }
+
+        const QString chartType = layout->GetSelectedBoxChartType();
+        if (!chartType.isEmpty()) {
+            showChartButton->setChecked(true);
+            SetChartButtonsEnabled(true);
+            showChart = 1;
+            if (chartType == u"bar" || chartType == u"line") {
+                (chartType == u"bar" ? barButton : lineButton)->setChecked(true);
+                ApplyLabelsRule(information);
+            } else if (chartType == u"pie") {
+                pieButton->setChecked(true);
+                labelsEdit->setEnabled(false);
+                SelectTargetPercent();
+                informationCombo->setEnabled(false);
+            }
+        } else {
+            showChartButton->setChecked(false);
+            PullFields();
+            SetChartButtonsEnabled(false);
+            labelsEdit->setEnabled(false);
+        }
+        RefillEventList();
+    } else if (!boxSelected) {
+        eventCombo->setCurrentIndex(0);
+        informationCombo->setCurrentIndex(0);
+        sideCombo->setCurrentIndex(0);
+    }
+    PullFields();
+}
+
+void FieldSelectionDialog::OnSelChangeEvent()
+{
+    const int selection = eventCombo->currentIndex();
+    if (boxSelected && selection != 0) {
+        layout->SetSelectedBoxEvent(eventCombo->currentText());
+        layout->SetSelectedBoxSide(sideCombo->currentText());
+        const SideRecord* side = SamplePacket().FindSide(sideCombo->currentText());
+        const int events = side ? int(SideEventNames(*side).size()) : 0;
+        if (selection > events) {
+            informationCombo->setCurrentIndex(0);
+            layout->SetSelectedBoxInformation(QString());
+            informationCombo->setEnabled(false);
+        } else if (layout->GetSelectedBoxChartType() == u"pie") {
+            SelectTargetPercent();
+            informationCombo->setEnabled(false);
+        } else {
+            informationCombo->setEnabled(true);
+        }
+    } else if (selection == 0 && layout) {
+        layout->SetSelectedBoxEvent(QString());
+        layout->SetSelectedBoxInformation(QString());
+        informationCombo->setEnabled(false);
+    }
+    PreviewSelected();
+}
+
+void FieldSelectionDialog::OnSelChangeInformation()
+{
+    const int selection = informationCombo->currentIndex();
+    if (boxSelected && selection != 0) {
+        layout->SetSelectedBoxInformation(informationCombo->currentText());
+        if (showChart)
+            ApplyLabelsRule(informationCombo->currentText());
+    } else if (selection == 0 && layout) {
+        layout->SetSelectedBoxInformation(QString());
+    }
+    PreviewSelected();
+}
+
+void FieldSelectionDialog::OnSelChangeSide()
+{
+    if (boxSelected)
+        layout->SetSelectedBoxSide(sideCombo->currentText());
+    PreviewSelected();
+    RefillEventList();
+}
+
+void FieldSelectionDialog::OnShowChart()
+{
+    PullFields();
+    if (showChart) {
+        SetChartButtonsEnabled(true);
+        barButton->setChecked(true);
+        ApplyLabelsRule(layout ? layout->GetSelectedBoxInformation() : QString());
+        if (layout)
+            layout->SetSelectedBoxChartType(QStringLiteral("bar"));
+    } else {
+        SetChartButtonsEnabled(false);
+        labelsEdit->setEnabled(false);
+        informationCombo->setEnabled(true);
+        if (layout) {
+            layout->SetSelectedBoxChartType(QString());
+            layout->SetSelectedBoxInformation(ChosenInformation());
+        }
+    }
+    RefillEventList();
+}
+
+void FieldSelectionDialog::OnChartType()
+{
+    PullFields();
+    if (!layout)
+        return;
+    if (chartTypeIndex == 2) {
+        pieButton->setFocus();
+        labelsEdit->setEnabled(false);
+        SelectTargetPercent();
+        informationCombo->setEnabled(false);
+        layout->SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
+        layout->SetSelectedBoxChartType(QStringLiteral("pie"));
+        PreviewSelected();
+    } else if (chartTypeIndex == 0 || chartTypeIndex == 1) {
+        ApplyLabelsRule(layout->GetSelectedBoxInformation());
+        informationCombo->setEnabled(true);
+        layout->SetSelectedBoxInformation(ChosenInformation());
+        layout->SetSelectedBoxChartType(chartTypeIndex == 1 ? QStringLiteral("line") : QStringLiteral("bar"));
+    }
+}
+
+bool FieldSelectionDialog::validatePage()
+{
+    return OnWizardFinish();
+}
+
+bool FieldSelectionDialog::OnWizardFinish()
+{
+    if (!ValidateChartLabels())
+        return false;
+    if (!layout || !layout->grid) {
+        Warn(textNoTemplate);
+        return false;
+    }
+    if (!layout->grid->ValidateSelections()) {
+        // The incomplete boxes show their red text behind the message.
+        Redraw();
+        Warn(textIncompleteBoxes);
+        return false;
+    }
+    ConvertBoxes();
+    return true;
+}
+
+bool FieldSelectionDialog::ValidateChartLabels()
+{
+    if (!layout || !layout->grid)
+        return true;
+    for (const BoxGrid::Strip& strip : layout->grid->strips) {
+        for (const std::unique_ptr<Box>& box : strip) {
+            if (!box || box->GetChartType().isEmpty() || box->GetChartType() == u"pie")
+                continue;
+            // The charts draw this many labels: a count below 1 is no count.
+            const int count = LabelCount(*labelsEdit);
+            if (count <= 0) {
+                Redraw();
+                Warn(textNoLabelCount);
+                return false;
+            }
+            maxChartLabels = count;
+            break;
+        }
+    }
+    return true;
+}
+
+void FieldSelectionDialog::ConvertBoxes()
+{
+    if (!layout || !layout->grid)
+        return;
+    BoxGrid& grid = *layout->grid;
+    for (size_t s = 0; s < grid.strips.size(); ++s) {
+        for (size_t i = 0; i < grid.strips[s].size(); ++i) {
+            const Box* old = grid.strips[s][i].get();
+            if (!old)
+                continue;
+            std::unique_ptr<Box> replacement;
+            if (!old->GetChartType().isEmpty()) {
+                auto chart = std::make_unique<ChartBox>(
+                    old->x, old->y, old->width, old->height, old->GetChartType(), old->orientation, 1, true, 4);
+                chart->SetInformation(old->GetInformation());
+                chart->SetEvent(old->GetEvent());
+                chart->SetSide(old->GetSide());
+                replacement = std::move(chart);
+            } else if (KeywordFromLabel(old->GetEvent()) == keywordAll) {
+                auto column = std::make_unique<ColumnBox>(old->width, old->height, 0, old->orientation);
+                column->SetSide(old->GetSide());
+                replacement = std::move(column);
+            } else {
+                continue;
+            }
+            replacement->templateWidth = old->templateWidth;
+            replacement->templateHeight = old->templateHeight;
+            grid.ReplaceBox(int(s), int(i), std::move(replacement));
+        }
+    }
+}
+
+void FieldSelectionDialog::PullFields()
+{
+    eventText = eventCombo->currentText();
+    informationText = informationCombo->currentText();
+    showChart = showChartButton->isChecked() ? 1 : 0;
+    const int checked = chartTypeGroup->checkedId();
+    if (checked >= 0)
+        chartTypeIndex = checked;
+}
+
+void FieldSelectionDialog::PreviewSelected()
+{
+    if (!layout || !layout->grid)
+        return;
+    if (auto* field = dynamic_cast<FieldBox*>(layout->grid->selected))
+        field->SetText(
+            ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()), previewTextColour);
+    Redraw();
+}
+
+void FieldSelectionDialog::ApplyLabelsRule(const QString& information)
+{
+    if (KeywordFromLabel(information) != keywordTargetPercent) {
+        labelsEdit->setEnabled(true);
+        return;
+    }
+    labelsEdit->setEnabled(false);
+    // The field is locked now, so it must not keep a count that Finish refuses.
+    if (LabelCount(*labelsEdit) <= 0) {
+        labelsEdit->setText(QStringLiteral("5"));
+        maxChartLabels = 5;
+    }
+}
+
+void FieldSelectionDialog::SetChartButtonsEnabled(bool enabled)
+{
+    barButton->setEnabled(enabled);
+    lineButton->setEnabled(enabled);
+    pieButton->setEnabled(enabled);
+}
+
+void FieldSelectionDialog::Redraw()
+{
+    canvas->repaint();
+}
+
+void FieldSelectionDialog::Warn(unsigned textId)
+{
+    CurrentWizardUi().Warning(this, LoadText(textAppTitle), LoadText(textId));
+}
+
+QString FieldSelectionDialog::ChosenInformation() const
+{
+    return informationCombo->currentIndex() > 0 ? informationCombo->currentText() : QString();
+}
+
+void FieldSelectionDialog::SelectTargetPercent()
+{
+    const int found = FindExact(*informationCombo, LabelFromKeyword(keywordTargetPercent));
+    if (found >= 0)
+        informationCombo->setCurrentIndex(found);
+}

@@ -1,12 +1,23 @@
 #pragma once
 
+#include "GdiCompat.h"
 #include "ScreenLayout.h"
 #include "ZavoPage.h"
 
 #include <QString>
+#include <QStringList>
+
+class DataPacket;
+class PreviewCanvas;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QRadioButton;
+class ZAVOPropertySheet;
 
 // The wizard's second page (dialog 133): the display, the template and its preview, the time
-// format and the drive-thru columns.
+// format and the drive-thru columns. Every activation loads the chosen template anew, so the
+// event page always starts from the file's boxes.
 class TemplatePreviewDialog : public ZavoPage {
     Q_OBJECT
 
@@ -16,11 +27,61 @@ public:
     explicit TemplatePreviewDialog(QWidget* parent = nullptr);
     ~TemplatePreviewDialog() override;
 
+    // Fills the template list and loads its selected template on the first filling; at every
+    // call reads the drive-thru, time-format and side settings. False, with a message, when the
+    // folder holds no template or the first one does not load.
+    bool PopulateTemplates();
+    // Loads selectedName into the preview; false, with a message and an empty preview, when it
+    // does not load.
+    bool LoadSelectedTemplate();
+    void ShowDriveThruColumns();
+    void HideDriveThruColumns();
+
+    // The handlers of the user's choices.
+    void OnSelchangeTemplate();
+    void OnShowDriveThru();
+    void OnSideRadio();
+
     // The preview of the chosen template, whose boxes the event page edits and the runner writes.
     ScreenLayout preview;
+    bool listFilled = false;
     int selectedDisplay = 0;
+    QStringList templateNames;
     QString selectedName;
     int showDriveThru = 0;
     int timeFormat = 0; // 0 "MM:SS", 1 "SSS"
     int sideA = 0; // 0 side A on the left, 1 on the right
+    // Where the preview is arranged, in the canvas's coordinates.
+    PixRect previewRect;
+
+    QComboBox* displayCombo = nullptr;
+    QComboBox* templateCombo = nullptr;
+    QCheckBox* showDriveThruCheck = nullptr;
+    QButtonGroup* timeFormatGroup = nullptr;
+    QButtonGroup* sideGroup = nullptr;
+    QRadioButton* sideALeft = nullptr;
+    QRadioButton* sideARight = nullptr;
+    PreviewCanvas* canvas = nullptr;
+
+protected:
+    void OnInitDialog() override;
+    void OnSetActive() override;
+    void OnKillActive() override;
+
+private:
+    // The connection page's validated packet; an empty packet when there is none.
+    const DataPacket& SamplePacket() const;
+    int SideCount() const;
+    void PullFields();
+    void PushFields();
+    void Warn(unsigned textId);
+    void ArrangeAndRedraw();
 };
+
+// Clears from every box of the layout's grid what the packet does not supply: an event that is
+// not one of its first side's events (nor, when that side reports its counters, a counter or
+// ALL), an information that is not one of the four kinds or has no event, a side that the packet
+// lacks or that has neither event nor information. The boxes must hold keywords.
+void ValidateBoxSelections(ScreenLayout& layout, const DataPacket& packet);
+// The same against the sheet's sample packet.
+void ValidateBoxSelections(ScreenLayout& layout, const ZAVOPropertySheet& sheet);

@@ -66,6 +66,8 @@ private slots:
     void pixelLayoutAndDrawing();
     void deleteBox_data();
     void deleteBox();
+    void replaceBox_data();
+    void replaceBox();
     void clearDeletesEveryBox();
     void refreshField_data();
     void refreshField();
@@ -262,6 +264,51 @@ void tst_BoxGrid::deleteBox()
     const QPoint point(350, 10);
     QCOMPARE(grid.SelectBoxAt(&point), !deletes);
     grid.ValidateSelections();
+}
+
+void tst_BoxGrid::replaceBox_data()
+{
+    deleteBox_data();
+}
+
+// The replacement takes the slot in one step: the old box is gone, the new one is in its place,
+// and a selection of the old box does not outlive it.
+void tst_BoxGrid::replaceBox()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, deletes);
+
+    bool oldDeleted = false;
+    bool newDeleted = false;
+    BoxGrid::Strips strips = StripsFromText(QStringLiteral("50x50n 50x50r | 100x50n"));
+    strips[0][1] = std::make_unique<WatchedBox>(&oldDeleted);
+    BoxGrid grid;
+    grid.SetBoxes(std::move(strips), 0);
+    grid.selected = grid.strips[0][1].get();
+    Box* other = grid.strips[0][0].get();
+
+    auto replacement = std::make_unique<WatchedBox>(&newDeleted);
+    replacement->SetSide(QStringLiteral("new"));
+    Box* placed = replacement.get();
+    QCOMPARE(grid.ReplaceBox(row, column, std::move(replacement)), deletes);
+    QCOMPARE(oldDeleted, deletes);
+    // A refused replacement destroys the box it was handed.
+    QCOMPARE(newDeleted, !deletes);
+    QCOMPARE(grid.selected == nullptr, deletes);
+    if (deletes)
+        QCOMPARE(grid.strips[size_t(row)][size_t(column)].get(), placed);
+    QCOMPARE(grid.strips[0][0].get(), other);
+    for (const BoxGrid::Strip& strip : grid.strips)
+        for (const std::unique_ptr<Box>& box : strip)
+            QVERIFY(box);
+
+    // A null box leaves the slot filled; a selection elsewhere stays.
+    grid.selected = other;
+    QVERIFY(!grid.ReplaceBox(0, 1, nullptr));
+    QVERIFY(grid.strips[0][1]);
+    QVERIFY(grid.ReplaceBox(1, 0, std::make_unique<FieldBox>(0.0f, 0.0f, 10.0f, 10.0f, false, true, 4, 0)));
+    QCOMPARE(grid.selected, other);
 }
 
 void tst_BoxGrid::clearDeletesEveryBox()

@@ -1,0 +1,319 @@
+#include "PreviewCanvas.h"
+#include "TextHelpers.h"
+#include "PageTestSupport.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+// The template page: its lists, the preview of the chosen template with its placeholder
+// columns, and the boxes cleared of what the sample packet lacks.
+namespace {
+
+const QString templateSettings = QStringLiteral("TemplateSettings");
+const QString driveThruSettings = QStringLiteral("DriveThruSettings");
+
+QByteArray SmallTemplate(const QString& event = QStringLiteral("E1"))
+{
+    return TemplateText({{TBox(event, QStringLiteral("TIME"), QStringLiteral("1"), 50, 100),
+        TBox(QStringLiteral("TOTAL CARS"), QString(), QStringLiteral("1"), 50, 100, QStringLiteral("right"))}});
+}
+
+// The listing folder: two templates, one with the extension in capitals, a text file and a
+// folder whose name ends in ".xml".
+void FillListingFolder(const WizardFolder& folder)
+{
+    folder.WriteTemplate(QStringLiteral("small.xml"), SmallTemplate());
+    folder.WriteTemplate(QStringLiteral("big.xml"), SmallTemplate());
+    folder.WriteTemplate(QStringLiteral("UPPER.XML"), SmallTemplate());
+    folder.WriteTemplate(QStringLiteral("a.txt"), SmallTemplate());
+    QDir(folder.dir.path()).mkpath(QStringLiteral("templates/sub.xml"));
+}
+
+devices Device(bool attached)
+{
+    devices device;
+    device.attached = attached;
+    return device;
+}
+
+} // namespace
+
+class tst_TemplatePreviewDialog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void listsTemplatesAndSelectsTheStoredOne_data();
+    void listsTemplatesAndSelectsTheStoredOne();
+    void noTemplateLeavesOnlyBack();
+    void corruptTemplates();
+    void placeholderColumns_data();
+    void placeholderColumns();
+    void displayListHoldsAttachedDevices_data();
+    void displayListHoldsAttachedDevices();
+    void validateBoxSelections_data();
+    void validateBoxSelections();
+};
+
+void tst_TemplatePreviewDialog::init()
+{
+    GetAppSettings()->displays = {Device(true)};
+    GetAppSettings()->selectedDisplay = 1;
+}
+
+void tst_TemplatePreviewDialog::listsTemplatesAndSelectsTheStoredOne_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("stored small") << QStringLiteral("small.xml") << QStringLiteral("small");
+    QTest::newRow("stored big") << QStringLiteral("big.xml") << QStringLiteral("big");
+    QTest::newRow("nothing stored") << QString() << QStringLiteral("big");
+    QTest::newRow("a missing name") << QStringLiteral("gone.xml") << QStringLiteral("big");
+    QTest::newRow("a name not listed") << QStringLiteral("UPPER.XML") << QStringLiteral("big");
+    // Too short to end in ".xml": no selection, and nothing is cut from it.
+    QTest::newRow("ab") << QStringLiteral("ab") << QStringLiteral("big");
+    QTest::newRow("four characters") << QStringLiteral(".xml") << QStringLiteral("big");
+}
+
+void tst_TemplatePreviewDialog::listsTemplatesAndSelectsTheStoredOne()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, selected);
+
+    WizardFolder folder;
+    FillListingFolder(folder);
+    if (!stored.isNull())
+        folder.Set(templateSettings, QStringLiteral("selectedTemplate"), stored);
+    WizardSheet wizard(TwoSidePacket());
+    QVERIFY(wizard.ToTemplatePage());
+
+    TemplatePreviewDialog& page = wizard.Templates();
+    const QStringList listed {QStringLiteral("big"), QStringLiteral("small")};
+    QCOMPARE(page.templateNames, listed);
+    QCOMPARE(Entries(*page.templateCombo), listed);
+    QCOMPARE(page.selectedName, selected);
+    QCOMPARE(page.templateCombo->currentText(), selected);
+    QVERIFY(page.preview.grid);
+    QVERIFY(folder.ui.warnings.isEmpty());
+    QCOMPARE(page.WizardButtons(), unsigned(WizardBack | WizardNext));
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+
+    // Every later activation keeps the one listing.
+    QVERIFY(wizard.BackAndNext());
+    QCOMPARE(Entries(*page.templateCombo), listed);
+}
+
+void tst_TemplatePreviewDialog::noTemplateLeavesOnlyBack()
+{
+    WizardFolder folder;
+    WizardSheet wizard(TwoSidePacket());
+    QVERIFY(wizard.ToTemplatePage());
+
+    TemplatePreviewDialog& page = wizard.Templates();
+    QCOMPARE(folder.ui.warnings, QStringList {QStringLiteral("Could not find template files.")});
+    QCOMPARE(folder.ui.captions, QStringList {QStringLiteral("Zavora")});
+    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QVERIFY(!wizard.Button(QWizard::NextButton).isEnabled());
+    QVERIFY(wizard.Button(QWizard::BackButton).isEnabled());
+
+    // A template appears; the next activation lists it, once.
+    folder.WriteTemplate(QStringLiteral("late.xml"), SmallTemplate());
+    QVERIFY(wizard.BackAndNext());
+    QCOMPARE(folder.ui.warnings.size(), 1);
+    QCOMPARE(Entries(*page.templateCombo), QStringList {QStringLiteral("late")});
+    QCOMPARE(page.templateNames, QStringList {QStringLiteral("late")});
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+}
+
+void tst_TemplatePreviewDialog::corruptTemplates()
+{
+    WizardFolder folder;
+    const QString failed
+        = QStringLiteral("Error loading template! Either the selected template is corrupt or no more exists.");
+    folder.WriteTemplate(QStringLiteral("broken.xml"), QByteArray("<QETemplate><template strips=\"1\""));
+    folder.WriteTemplate(QStringLiteral("good.xml"), SmallTemplate());
+    WizardSheet wizard(TwoSidePacket());
+    QVERIFY(wizard.ToTemplatePage());
+
+    // The first listed template does not load: only Back.
+    TemplatePreviewDialog& page = wizard.Templates();
+    QCOMPARE(folder.ui.warnings, QStringList {failed});
+    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QVERIFY(!page.listFilled);
+
+    // The next activation lists the folder again, each name once.
+    QVERIFY(wizard.BackAndNext());
+    const QStringList listed {QStringLiteral("broken"), QStringLiteral("good")};
+    QCOMPARE(Entries(*page.templateCombo), listed);
+    QCOMPARE(page.templateNames, listed);
+
+    // Choosing the good one enables Next; going back to the broken one empties the preview.
+    folder.WriteTemplate(QStringLiteral("broken.xml"), SmallTemplate());
+    QVERIFY(wizard.BackAndNext());
+    QVERIFY(page.listFilled);
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
+    QVERIFY(page.preview.grid);
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+    folder.WriteTemplate(QStringLiteral("broken.xml"), QByteArray("not a template"));
+    const qsizetype before = folder.ui.warnings.size();
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("broken")));
+    QCOMPARE(folder.ui.warnings.mid(before), QStringList {failed});
+    QVERIFY(!page.preview.grid);
+    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QVERIFY(!wizard.Button(QWizard::NextButton).isEnabled());
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
+    QVERIFY(page.preview.grid);
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+}
+
+void tst_TemplatePreviewDialog::placeholderColumns_data()
+{
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<QString>("sideAOnLeft");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("movesOnSideChoice");
+
+    QTest::newRow("one side, A left") << 1 << QStringLiteral("true") << true << false << true;
+    QTest::newRow("one side, A right") << 1 << QStringLiteral("false") << false << true << true;
+    QTest::newRow("one side, other capitals mean left") << 1 << QStringLiteral("False") << true << false << true;
+    QTest::newRow("two sides, A left") << 2 << QStringLiteral("true") << true << true << false;
+    QTest::newRow("two sides, A right") << 2 << QStringLiteral("false") << true << true << false;
+}
+
+void tst_TemplatePreviewDialog::placeholderColumns()
+{
+    QFETCH(int, sides);
+    QFETCH(QString, sideAOnLeft);
+    QFETCH(bool, left);
+    QFETCH(bool, right);
+    QFETCH(bool, movesOnSideChoice);
+
+    WizardFolder folder;
+    folder.WriteTemplate(QStringLiteral("one.xml"), SmallTemplate());
+    folder.Set(templateSettings, QStringLiteral("ShowDT"), QStringLiteral("0"));
+    folder.Set(driveThruSettings, QStringLiteral("ShowSideAOnLeft"), sideAOnLeft);
+    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1");
+    if (sides == 2)
+        records += EventRecordText("2", "E1");
+    WizardSheet wizard(PacketFromRecords(records));
+    QVERIFY(wizard.ToTemplatePage());
+    TemplatePreviewDialog& page = wizard.Templates();
+    const bool aRight = sideAOnLeft == u"false";
+    QCOMPARE(page.sideARight->isChecked(), aRight);
+    QCOMPARE(page.sideALeft->isChecked(), !aRight);
+    QVERIFY(!page.preview.showLeftColumn && !page.preview.showRightColumn);
+
+    page.showDriveThruCheck->click();
+    QCOMPARE(page.showDriveThru, 1);
+    QCOMPARE(page.preview.showLeftColumn, left);
+    QCOMPARE(page.preview.showRightColumn, right);
+    QVERIFY(!page.preview.showHeader);
+    if (left)
+        QVERIFY(page.preview.leftColumn->placeholder);
+    if (right)
+        QVERIFY(page.preview.rightColumn->placeholder);
+    // The grid leaves room for the columns shown.
+    QCOMPARE(page.preview.gridArea.left > page.previewRect.left, left);
+    QCOMPARE(page.preview.gridArea.right < page.previewRect.right, right);
+
+    // The other side choice moves a single column to the other edge; two stay.
+    (aRight ? page.sideALeft : page.sideARight)->click();
+    QCOMPARE(page.sideA, aRight ? 0 : 1);
+    QCOMPARE(page.preview.showLeftColumn, movesOnSideChoice ? !left : left);
+    QCOMPARE(page.preview.showRightColumn, movesOnSideChoice ? !right : right);
+
+    // Hiding takes both away.
+    page.showDriveThruCheck->click();
+    QCOMPARE(page.showDriveThru, 0);
+    QVERIFY(!page.preview.showLeftColumn && !page.preview.showRightColumn);
+}
+
+void tst_TemplatePreviewDialog::displayListHoldsAttachedDevices_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("selectedDisplay");
+
+    QTest::newRow("the first") << 1 << QStringLiteral("Display 1") << 1;
+    QTest::newRow("the detached second") << 2 << QStringLiteral("Display 1") << 1;
+    QTest::newRow("the third") << 3 << QStringLiteral("Display 3") << 3;
+    QTest::newRow("past the list") << 4 << QStringLiteral("Display 1") << 1;
+    QTest::newRow("below 0") << -1 << QStringLiteral("Display 1") << 1;
+}
+
+void tst_TemplatePreviewDialog::displayListHoldsAttachedDevices()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, current);
+    QFETCH(int, selectedDisplay);
+
+    WizardFolder folder;
+    folder.WriteTemplate(QStringLiteral("one.xml"), SmallTemplate());
+    GetAppSettings()->displays = {Device(true), Device(false), Device(true)};
+    GetAppSettings()->selectedDisplay = stored;
+    WizardSheet wizard(TwoSidePacket());
+    QVERIFY(wizard.ToTemplatePage());
+
+    TemplatePreviewDialog& page = wizard.Templates();
+    QCOMPARE(Entries(*page.displayCombo), (QStringList {QStringLiteral("Display 1"), QStringLiteral("Display 3")}));
+    QCOMPARE(page.displayCombo->itemData(0).toInt(), 1);
+    QCOMPARE(page.displayCombo->itemData(1).toInt(), 3);
+    QCOMPARE(page.displayCombo->currentText(), current);
+
+    // Leaving the page takes the choice.
+    QVERIFY(wizard.ToEventPage());
+    QCOMPARE(page.selectedDisplay, selectedDisplay);
+}
+
+void tst_TemplatePreviewDialog::validateBoxSelections_data()
+{
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<QStringList>("box");
+    QTest::addColumn<QStringList>("kept");
+
+    auto row = [](const char* event, const char* information, const char* side) {
+        return QStringList {QString::fromUtf8(event), QString::fromUtf8(information), QString::fromUtf8(side)};
+    };
+    QTest::newRow("complete") << true << row("E1", "TIME", "2") << row("E1", "TIME", "2");
+    QTest::newRow("event of the second side only") << true << row("E9", "TIME", "1") << row("", "", "");
+    QTest::newRow("unknown side") << true << row("E2", "AVERAGE", "3") << row("E2", "AVERAGE", "");
+    QTest::newRow("unknown information") << true << row("E2", "SPEED", "1") << row("E2", "", "1");
+    QTest::newRow("label case differs") << true << row("e1", "time", "1") << row("", "", "");
+    QTest::newRow("counter, side reported") << true << row("CARS IN LANE", "", "1") << row("CARS IN LANE", "", "1");
+    QTest::newRow("counter, side not reported") << false << row("CARS IN LANE", "", "1") << row("", "", "");
+    QTest::newRow("ALL, side not reported") << false << row("ALL", "TIME", "1") << row("", "", "");
+    QTest::newRow("MAXIMUM CARS, side reported")
+        << true << row("MAXIMUM CARS", "", "2") << row("MAXIMUM CARS", "", "2");
+    QTest::newRow("information without an event") << true << row("", "TIME", "1") << row("", "", "");
+}
+
+void tst_TemplatePreviewDialog::validateBoxSelections()
+{
+    QFETCH(bool, present);
+    QFETCH(QStringList, box);
+    QFETCH(QStringList, kept);
+
+    // The first side in name order decides the events; side 9 has E9 only.
+    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1")
+        + EventRecordText("1", "E2") + EventRecordText("2", "E1") + EventRecordText("9", "E9");
+    if (present)
+        records += QStringLiteral("3,1,E1,8,3,120,2\n");
+    const DataPacket packet = PacketFromRecords(records);
+
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout,
+        TemplateText(
+            {{TBox(box[0], box[1], box[2]), TBox(QStringLiteral("E1"), QStringLiteral("TIME"), QStringLiteral("1"))}}),
+        true, 0, 1));
+    ValidateBoxSelections(layout, packet);
+    const Box& checked = *layout.grid->strips[0][0];
+    QCOMPARE((QStringList {checked.event, checked.information, checked.side}), kept);
+    const Box& other = *layout.grid->strips[0][1];
+    QCOMPARE((QStringList {other.event, other.information, other.side}),
+        (QStringList {QStringLiteral("E1"), QStringLiteral("TIME"), QStringLiteral("1")}));
+}
+
+QTEST_MAIN(tst_TemplatePreviewDialog)
+#include "tst_TemplatePreviewDialog.moc"
