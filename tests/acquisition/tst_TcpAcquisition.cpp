@@ -7,6 +7,7 @@
 #include "MessageRelay.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
+#include "TestFiles.h"
 #include "TimerSimulator.h"
 
 #include <QCoreApplication>
@@ -388,10 +389,7 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
         "0,0,ReadFailed", "4,1,ReopenFailed"};
     QVERIFY2(receiver->status == expected, qPrintable(receiver->status.join(QStringLiteral(" | "))));
 
-    const auto connections = [&report] {
-        QFile file(report);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().count("closed at once") : -1;
-    };
+    const auto connections = [&report] { return ReadBytes(report).count("closed at once"); };
     QTRY_COMPARE(connections(), 5);
     QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")).size(), 5);
     QCOMPARE(
