@@ -27,9 +27,15 @@ bool ChildProcess::Start(const QStringList& arguments, const Options& options)
         return false;
     int inputEnds[2] = {-1, -1};
     int outputEnds[2] = {-1, -1};
-    if ((options.input && ::pipe2(inputEnds, O_CLOEXEC) != 0)
-        || (options.output && ::pipe2(outputEnds, O_CLOEXEC) != 0))
+    if (options.input && ::pipe2(inputEnds, O_CLOEXEC) != 0)
         return false;
+    if (options.output && ::pipe2(outputEnds, O_CLOEXEC) != 0) {
+        if (options.input) {
+            ::close(inputEnds[0]);
+            ::close(inputEnds[1]);
+        }
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (options.input)
