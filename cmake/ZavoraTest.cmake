@@ -3,7 +3,7 @@
 function(zavora_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
+    target_link_libraries(${name} PRIVATE Qt6::Test zavora_test_support ${ARG_LIBRARIES})
     target_compile_definitions(${name} PRIVATE ZAVORA_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES

@@ -1,6 +1,7 @@
 #include "AcquisitionTestSupport.h"
 #include "DataManager.h"
 #include "DataPacket.h"
+#include "Logger.h"
 
 #include <QTest>
 

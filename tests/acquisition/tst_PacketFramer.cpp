@@ -32,7 +32,7 @@ QStringList storedPackets(const LogCapture& log)
 {
     QStringList stored;
     QString candidate;
-    for (const LogEntry& entry : log.entries()) {
+    for (const LogLine& entry : log.entries()) {
         if (entry.message.startsWith(storingPrefix))
             candidate = entry.message.mid(storingPrefix.size());
         else if (entry.message == QStringLiteral("Data packet parsed successfully.") && !candidate.isNull())

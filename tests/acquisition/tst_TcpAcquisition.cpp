@@ -3,27 +3,22 @@
 #include "DataPacket.h"
 #include "ErrorText.h"
 #include "FileCommunicator.h"
+#include "Logger.h"
 #include "MessageRelay.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
+#include "TestFiles.h"
+#include "TimerSimulator.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
 
 #include <cerrno>
-#include <atomic>
 #include <chrono>
+#include <atomic>
 #include <memory>
 #include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -134,94 +129,6 @@ constexpr bool heapKeepsFreedMemory = false;
 
 } // namespace
 
-// The simulated timer as a child process, ended with the test. Started with posix_spawn rather
-// than QProcess: QProcess's clone marks this process as forked while threads ran, and the thread
-// sanitizer then refuses the acquisition thread that the test starts afterwards.
-class TimerSimulator {
-public:
-    TimerSimulator() = default;
-    TimerSimulator(const TimerSimulator&) = delete;
-    TimerSimulator& operator=(const TimerSimulator&) = delete;
-
-    ~TimerSimulator()
-    {
-        kill();
-        if (output >= 0)
-            ::close(output);
-    }
-
-    // Starts it and returns the port it printed first, or 0. Its report on stderr goes to
-    // `reportPath` when one is given.
-    int start(const QStringList& options, const QString& reportPath = QString())
-    {
-        int pipeEnds[2];
-        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-            return 0;
-        output = pipeEnds[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-        const QByteArray reportName = QFile::encodeName(reportPath);
-        if (!reportPath.isEmpty())
-            posix_spawn_file_actions_addopen(
-                &actions, STDERR_FILENO, reportName.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        QList<QByteArray> arguments {QByteArrayLiteral(ZAVORA_TIMER_SIM)};
-        for (const QString& option : options)
-            arguments.append(option.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeEnds[1]);
-        if (spawned != 0) {
-            pid = -1;
-            return 0;
-        }
-
-        QByteArray line;
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!line.contains('\n')) {
-            const auto left
-                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd ready {output, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, int(left.count())) <= 0)
-                return 0;
-            char bytes[64];
-            const ssize_t count = ::read(output, bytes, sizeof bytes);
-            if (count <= 0)
-                return 0;
-            line.append(bytes, count);
-        }
-        return line.left(line.indexOf('\n')).trimmed().toInt();
-    }
-
-    // Ends it the polite way: it stops listening first, then drops its connection.
-    void terminate()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-    // Ends it at once, so that its listener and its connection go together.
-    void kill()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-
-private:
-    pid_t pid = -1;
-    int output = -1;
-};
-
 class tst_TcpAcquisition : public QObject {
     Q_OBJECT
 
@@ -289,7 +196,7 @@ void tst_TcpAcquisition::cleanup()
 
 void tst_TcpAcquisition::connectSimulator(const QStringList& options)
 {
-    port = simulator->start(QStringList {packetFile, "--duration", "60"} + options);
+    port = simulator->Start(QStringList {packetFile, "--duration", "60"} + options);
     QVERIFY(port > 0);
     communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
     communicator->SetConnectTimeoutForTests(5000);
@@ -403,7 +310,7 @@ void tst_TcpAcquisition::floodWithoutMarkersKeepsMemoryBounded()
 
 void tst_TcpAcquisition::refusedPortFailsStart()
 {
-    port = simulator->start({"--refuse"});
+    port = simulator->Start({"--refuse"});
     QVERIFY(port > 0);
     communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
     manager->communicator = communicator.get();
@@ -438,7 +345,7 @@ void tst_TcpAcquisition::refusedReopensGiveUp()
 
     // With the timer gone its port refuses, as a port of --refuse does. A killed process may
     // still take one connect while it goes, so it is ended in the order that refuses first.
-    simulator->terminate();
+    simulator->Terminate();
     QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 15000);
 
     QStringList expected {"0,0,ReadFailed"};
@@ -467,7 +374,7 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
     manager->retryIntervalSeconds = 5;
     manager->maxRetries = 3;
     const QString report = log->folder() + QStringLiteral("/timer-sim.err");
-    port = simulator->start({"--accept-close", "--duration", "60"}, report);
+    port = simulator->Start({"--accept-close", "--duration", "60"}, report);
     QVERIFY(port > 0);
     communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), port);
     manager->communicator = communicator.get();
@@ -482,10 +389,7 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
         "0,0,ReadFailed", "4,1,ReopenFailed"};
     QVERIFY2(receiver->status == expected, qPrintable(receiver->status.join(QStringLiteral(" | "))));
 
-    const auto connections = [&report] {
-        QFile file(report);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().count("closed at once") : -1;
-    };
+    const auto connections = [&report] { return ReadBytes(report).count("closed at once"); };
     QTRY_COMPARE(connections(), 5);
     QCOMPARE(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to read data")).size(), 5);
     QCOMPARE(
@@ -524,7 +428,7 @@ void tst_TcpAcquisition::stopWakesTheThreadAtOnce()
         // Let a Stop stuck in its first wait go: a closed connection or file ends the thread.
         if (demo)
             demo->Close();
-        simulator->kill();
+        simulator->Kill();
     }
     stopper.join();
     QVERIFY2(returned, "Stop waited before it closed the source");

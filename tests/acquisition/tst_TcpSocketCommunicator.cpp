@@ -1,14 +1,13 @@
 #include "TcpSocketCommunicator.h"
 
 #include "ErrorText.h"
+#include "LogCapture.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "TimerSimulator.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -208,40 +207,31 @@ private slots:
 private:
     QStringList logLines() const;
 
-    QTemporaryDir folder;
+    std::unique_ptr<LogCapture> log;
 };
 
 void tst_TcpSocketCommunicator::initTestCase()
 {
-    QVERIFY(folder.isValid());
-    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
-    QVERIFY(Logger::Initialize());
-    Logger::SetLevel(4);
+    log = std::make_unique<LogCapture>();
+    QVERIFY(log->isValid());
 }
 
 void tst_TcpSocketCommunicator::init()
 {
-    QFile::remove(ProgramPaths::LogPath());
+    log->clear();
 }
 
 void tst_TcpSocketCommunicator::cleanupTestCase()
 {
-    Logger::Terminate();
-    ProgramPaths::SetProgramPathForTests(QString());
+    log.reset();
 }
 
+// "[LEVEL]: message" for each entry of the log.
 QStringList tst_TcpSocketCommunicator::logLines() const
 {
-    QFile file(ProgramPaths::LogPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
     QStringList lines;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        // Drop the time stamp; keep "[LEVEL]: text".
-        const qsizetype level = line.indexOf(" [");
-        if (level >= 0)
-            lines.append(QString::fromLatin1(line.mid(level + 1)).remove(u'\r'));
-    }
+    for (const LogLine& line : log->entries())
+        lines.append(QStringLiteral("[%1]: %2").arg(line.level, line.message));
     return lines;
 }
 
@@ -799,21 +789,10 @@ void tst_TcpSocketCommunicator::readsFromTimerSimulator()
     QFETCH(QString, firstEnd);
     QFETCH(QByteArray, second);
 
-    QProcess simulator;
-    simulator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    simulator.start(QStringLiteral(ZAVORA_TIMER_SIM),
+    TimerSimulator simulator;
+    const int port = simulator.Start(
         QStringList {QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"), "--duration", "60"} + options);
-    QVERIFY2(simulator.waitForStarted(10000), qPrintable(simulator.errorString()));
-    auto stop = qScopeGuard([&] {
-        simulator.terminate();
-        if (!simulator.waitForFinished(5000))
-            simulator.kill();
-        simulator.waitForFinished(5000);
-    });
-    QTRY_VERIFY_WITH_TIMEOUT(simulator.canReadLine(), 10000);
-    bool numeric = false;
-    const int port = simulator.readLine().trimmed().toInt(&numeric);
-    QVERIFY(numeric && port > 0);
+    QVERIFY(port > 0);
 
     TcpSocketCommunicator communicator(QStringLiteral("127.0.0.1"), port);
     QVERIFY2(communicator.Open(), qPrintable(communicator.GetLastErrorText()));

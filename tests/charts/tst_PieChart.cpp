@@ -1,6 +1,6 @@
 #include "PieChart.h"
 
-#include "ChartPixels.h"
+#include "Pixels.h"
 
 #include <QTest>
 

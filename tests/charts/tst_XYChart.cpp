@@ -1,6 +1,6 @@
 #include "XYChart.h"
 
-#include "ChartPixels.h"
+#include "Pixels.h"
 
 #include <QTest>
 

@@ -1,14 +1,15 @@
 #include "ConfigManager.h"
+#include "LogFile.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "SaveLoopContent.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -20,11 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct LogLine {
-    QString level;
-    QString message;
-};
 
 ConfigSections merged(const QList<Ini::Section>& file)
 {
@@ -73,9 +69,6 @@ private slots:
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("display.ini")); }
     QString backupPath() const { return iniPath() + QStringLiteral(".bak"); }
-    static QByteArray readBytes(const QString& path);
-    static void writeBytes(const QString& path, const QByteArray& bytes);
-    QList<LogLine> logLines() const;
     QStringList messagesAt(const QString& level) const;
     void loadText(const QByteArray& text);
 
@@ -116,54 +109,14 @@ void tst_ConfigManager::cleanup()
     Logger::Terminate();
 }
 
-QByteArray tst_ConfigManager::readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void tst_ConfigManager::writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Log lines as (level, message); a message that held line breaks is joined again.
-QList<LogLine> tst_ConfigManager::logLines() const
-{
-    static const QRegularExpression head(
-        QStringLiteral("^[A-Z][a-z]{2} [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d:\\d\\d \\d+ \\[([A-Z]+)\\]: "));
-    QList<LogLine> lines;
-    const QString text = QString::fromLatin1(readBytes(root.filePath(QStringLiteral("display.log"))));
-    QStringList raw = text.split(QStringLiteral("\r\n"));
-    if (!raw.isEmpty() && raw.last().isEmpty())
-        raw.removeLast();
-    for (const QString& line : raw) {
-        const QRegularExpressionMatch match = head.match(line);
-        if (match.hasMatch())
-            lines.append({match.captured(1), line.mid(match.capturedLength())});
-        else if (!lines.isEmpty())
-            lines.last().message += u'\n' + line;
-    }
-    return lines;
-}
-
 QStringList tst_ConfigManager::messagesAt(const QString& level) const
 {
-    QStringList messages;
-    for (const LogLine& line : logLines()) {
-        if (line.level == level)
-            messages.append(line.message);
-    }
-    return messages;
+    return LogMessages(root.filePath(QStringLiteral("display.log")), level);
 }
 
 void tst_ConfigManager::loadText(const QByteArray& text)
 {
-    writeBytes(iniPath(), text);
+    QVERIFY(WriteBytes(iniPath(), text));
     QVERIFY(store->Load(true));
 }
 
@@ -206,7 +159,7 @@ void tst_ConfigManager::roundTripKeepsNamesAndWritesInOrder()
                                                "MaxChartLabels=12\r\n"
                                                "selectedTemplate=C:\\Templates\\Lane [2].xml\r\n")
                                     .toUtf8();
-    QCOMPARE(readBytes(iniPath()), expected);
+    QCOMPARE(ReadBytes(iniPath()), expected);
 
     store->Unload();
     QVERIFY(store->Load(false));
@@ -227,8 +180,8 @@ void tst_ConfigManager::roundTripKeepsNamesAndWritesInOrder()
 
     // A second save of what was read gives the same bytes.
     QVERIFY(store->Save());
-    QCOMPARE(readBytes(iniPath()), expected);
-    QCOMPARE(readBytes(backupPath()), expected);
+    QCOMPARE(ReadBytes(iniPath()), expected);
+    QCOMPARE(ReadBytes(backupPath()), expected);
 }
 
 void tst_ConfigManager::backupHoldsThePreviousBytes()
@@ -237,18 +190,18 @@ void tst_ConfigManager::backupHoldsThePreviousBytes()
     loadText(first);
     QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Port"), QStringLiteral("5000")));
     QVERIFY(store->Save());
-    QCOMPARE(readBytes(backupPath()), first);
-    const QByteArray second = readBytes(iniPath());
+    QCOMPARE(ReadBytes(backupPath()), first);
+    const QByteArray second = ReadBytes(iniPath());
     QCOMPARE(second, QByteArray("[CommSettings]\r\nPort=5000\r\n[Old]\r\nGone=1\r\n"));
 
     // The file changed behind the store: what it gained is not in memory, so it lives on only in
     // the backup, and an older backup is replaced.
     const QByteArray edited = second + "[Extra]\r\nKey=1\r\n";
-    writeBytes(iniPath(), edited);
+    QVERIFY(WriteBytes(iniPath(), edited));
     QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Port"), QStringLiteral("6000")));
     QVERIFY(store->Save());
-    QCOMPARE(readBytes(backupPath()), edited);
-    QCOMPARE(readBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n[Old]\r\nGone=1\r\n"));
+    QCOMPARE(ReadBytes(backupPath()), edited);
+    QCOMPARE(ReadBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n[Old]\r\nGone=1\r\n"));
     QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak~")));
 }
 
@@ -272,7 +225,7 @@ void tst_ConfigManager::symlinkedFileKeepsARealBackup()
 
     QVERIFY(QDir(root.path()).mkpath(QStringLiteral("real")));
     const QByteArray first = "[CommSettings]\r\nPort=4000\r\n";
-    writeBytes(root.filePath(target), first);
+    QVERIFY(WriteBytes(root.filePath(target), first));
     // display.ini -> links[0], hop.ini -> links[1] (a leading "@/" stands for the settings folder).
     QStringList names {QStringLiteral("display.ini"), QStringLiteral("hop.ini")};
     for (qsizetype i = 0; i < links.size(); ++i) {
@@ -291,17 +244,17 @@ void tst_ConfigManager::symlinkedFileKeepsARealBackup()
     // The link stays a link to the same place and the save reached the file it leads to.
     QVERIFY(QFileInfo(iniPath()).isSymLink());
     QCOMPARE(QFileInfo(iniPath()).symLinkTarget(), linkText);
-    QCOMPARE(readBytes(root.filePath(target)), second);
+    QCOMPARE(ReadBytes(root.filePath(target)), second);
     QVERIFY(!QFileInfo(root.filePath(target)).isSymLink());
     // The backup is a file of its own holding what was there before.
     QVERIFY(!QFileInfo(backupPath()).isSymLink());
     QVERIFY(QFileInfo(backupPath()).isFile());
-    QCOMPARE(readBytes(backupPath()), first);
+    QCOMPARE(ReadBytes(backupPath()), first);
 
     QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Port"), QStringLiteral("6000")));
     QVERIFY(store->Save());
-    QCOMPARE(readBytes(backupPath()), second);
-    QCOMPARE(readBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n"));
+    QCOMPARE(ReadBytes(backupPath()), second);
+    QCOMPARE(ReadBytes(iniPath()), QByteArray("[CommSettings]\r\nPort=6000\r\n"));
     QVERIFY(!QFileInfo(backupPath()).isSymLink());
     QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak~")));
 }
@@ -328,11 +281,11 @@ void tst_ConfigManager::firstStartSequence()
     QVERIFY(store->GetLastErrorText().isEmpty());
     QVERIFY(store->Save());
     QVERIFY(store->FileExists());
-    QCOMPARE(readBytes(iniPath()), QByteArray("[CommSettings]\r\nAddress=10.0.0.5\r\n"));
+    QCOMPARE(ReadBytes(iniPath()), QByteArray("[CommSettings]\r\nAddress=10.0.0.5\r\n"));
     QVERIFY(!QFile::exists(backupPath()));
 
     // Loaded already: nothing is read.
-    writeBytes(iniPath(), "[CommSettings]\r\nAddress=other\r\n");
+    QVERIFY(WriteBytes(iniPath(), "[CommSettings]\r\nAddress=other\r\n"));
     QVERIFY(store->Load(false));
     QVERIFY(store->GetString(QStringLiteral("CommSettings"), QStringLiteral("Address"), value));
     QCOMPARE(value, QStringLiteral("10.0.0.5"));
@@ -468,7 +421,7 @@ void tst_ConfigManager::getFailures()
 void tst_ConfigManager::notLoadedRefusesSetAndSave()
 {
     loadText("[CommSettings]\r\nAddress=10.1.2.3\r\n");
-    const QByteArray before = readBytes(iniPath());
+    const QByteArray before = ReadBytes(iniPath());
     store->Unload();
     QVERIFY(messagesAt(QStringLiteral("DEBUG")).contains(QStringLiteral("Configuration unloaded.")));
 
@@ -480,7 +433,7 @@ void tst_ConfigManager::notLoadedRefusesSetAndSave()
     const QString saveError = QStringLiteral("Failed to save configuration. The configuration must be loaded first.");
     QCOMPARE(store->GetLastErrorText(), saveError);
     QCOMPARE(messagesAt(QStringLiteral("ERROR")), (QStringList {setError, saveError}));
-    QCOMPARE(readBytes(iniPath()), before);
+    QCOMPARE(ReadBytes(iniPath()), before);
     QVERIFY(!QFile::exists(backupPath()));
 
     // Unload leaves the text of the last failure.
@@ -653,7 +606,7 @@ void tst_ConfigManager::refusedInjection()
     QVERIFY(store->GetString(QStringLiteral("CommSettings"), QStringLiteral("Address"), got));
     QCOMPARE(got, QStringLiteral("10.1.2.3"));
     QVERIFY(store->Save());
-    QCOMPARE(readBytes(iniPath()), file);
+    QCOMPARE(ReadBytes(iniPath()), file);
 }
 
 void tst_ConfigManager::saveWithoutSectionsLeavesTheFile()
@@ -664,7 +617,7 @@ void tst_ConfigManager::saveWithoutSectionsLeavesTheFile()
     const QString error = QStringLiteral("Failed to save configuration. No configuration parameters set.");
     QCOMPARE(store->GetLastErrorText(), error);
     QCOMPARE(messagesAt(QStringLiteral("ERROR")), QStringList {error});
-    QCOMPARE(readBytes(iniPath()), file);
+    QCOMPARE(ReadBytes(iniPath()), file);
     QVERIFY(!QFile::exists(backupPath()));
 }
 
@@ -684,7 +637,7 @@ void tst_ConfigManager::failedSaveLeavesEverything()
 
     const QByteArray file = "[CommSettings]\r\nAddress=10.1.2.3\r\n";
     const QByteArray backup = "[CommSettings]\r\nAddress=older\r\n";
-    writeBytes(backupPath(), backup);
+    QVERIFY(WriteBytes(backupPath(), backup));
     loadText(file);
     Logger::SetLevel(1);
     QVERIFY(store->SetString(QStringLiteral("CommSettings"), QStringLiteral("Address"), QString(8192, u'x')));
@@ -716,8 +669,8 @@ void tst_ConfigManager::failedSaveLeavesEverything()
         + systemText;
     QCOMPARE(store->GetLastErrorText(), error);
     QCOMPARE(messagesAt(QStringLiteral("ERROR")), QStringList {error});
-    QCOMPARE(readBytes(iniPath()), file);
-    QCOMPARE(readBytes(backupPath()), backup);
+    QCOMPARE(ReadBytes(iniPath()), file);
+    QCOMPARE(ReadBytes(backupPath()), backup);
     QCOMPARE(QDir(root.path()).entryList({QStringLiteral("display.ini*")}, QDir::AllEntries | QDir::Hidden),
         (QStringList {QStringLiteral("display.ini"), QStringLiteral("display.ini.bak")}));
 
@@ -728,7 +681,7 @@ void tst_ConfigManager::failedSaveLeavesEverything()
     QVERIFY(store->Load(false));
     QVERIFY(store->GetString(QStringLiteral("CommSettings"), QStringLiteral("Address"), got));
     QCOMPARE(got, QString(8192, u'x'));
-    QCOMPARE(readBytes(backupPath()), file);
+    QCOMPARE(ReadBytes(backupPath()), file);
 }
 
 void tst_ConfigManager::unreadableFileEmptiesTheStore()
@@ -759,7 +712,7 @@ void tst_ConfigManager::killedWhileSavingLeavesOldOrNew()
     const ConfigSections contents[] = {saveLoopContent(0), saveLoopContent(1)};
 
     auto holdsOneContent = [&](const QString& path) {
-        const ConfigSections found = merged(Ini::Parse(readBytes(path)));
+        const ConfigSections found = merged(Ini::Parse(ReadBytes(path)));
         return found == contents[0] || found == contents[1];
     };
 

@@ -1,5 +1,6 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,10 +52,7 @@ void tst_Logger::cleanup()
 
 QByteArray tst_Logger::readLog() const
 {
-    QFile file(logPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return ReadBytes(logPath());
 }
 
 void tst_Logger::lifecycleAndLevels_data()
@@ -86,10 +84,18 @@ void tst_Logger::lifecycleAndLevels()
         Logger::SetLevel(level);
     }
     switch (lineLevel) {
-    case 1: Logger::Error(QStringLiteral("message")); break;
-    case 2: Logger::Warning(QStringLiteral("message")); break;
-    case 3: Logger::Info(QStringLiteral("message")); break;
-    case 4: Logger::Debug(QStringLiteral("message")); break;
+    case 1:
+        Logger::Error(QStringLiteral("message"));
+        break;
+    case 2:
+        Logger::Warning(QStringLiteral("message"));
+        break;
+    case 3:
+        Logger::Info(QStringLiteral("message"));
+        break;
+    case 4:
+        Logger::Debug(QStringLiteral("message"));
+        break;
     }
     if (expectedName.isEmpty()) {
         QVERIFY(readLog().isEmpty());
@@ -154,11 +160,11 @@ void tst_Logger::rotationAtTheLimit()
     }
     Logger::Info(QStringLiteral("first"));
     QVERIFY(QFile::exists(logPath()));
-    QVERIFY(QDir(dir->path()).entryList({ QStringLiteral("*.bak") }).isEmpty());
+    QVERIFY(QDir(dir->path()).entryList({QStringLiteral("*.bak")}).isEmpty());
 
     Logger::Info(QStringLiteral("second")); // the file held more than the limit before this line
     QVERIFY(!QFile::exists(logPath()));
-    const QStringList backups = QDir(dir->path()).entryList({ QStringLiteral("*.bak") });
+    const QStringList backups = QDir(dir->path()).entryList({QStringLiteral("*.bak")});
     QCOMPARE(backups.size(), 1);
     static const QRegularExpression name(
         QStringLiteral("^display\\.log\\.[A-Z][a-z]{2} \\d\\d \\d\\d-\\d\\d-\\d\\d \\d{4}\\.bak$"));
@@ -214,7 +220,7 @@ void tst_Logger::rotationReplacesExistingBackup()
 
 namespace {
 
-std::atomic<std::time_t> fakeNow { 0 };
+std::atomic<std::time_t> fakeNow {0};
 std::time_t fakeClock()
 {
     return fakeNow.load();
@@ -236,8 +242,8 @@ void tst_Logger::rotationKeepsTheNewestFiles()
     QVERIFY(Logger::Initialize());
     Logger::SetClockForTests(&fakeClock);
     // Files that only look alike are not the logger's to remove.
-    const QStringList strangers { QStringLiteral("display.log.notes.bak"), QStringLiteral("display.log.bak"),
-        QStringLiteral("other.log.Jan 01 00-00-00 2000.bak"), QStringLiteral("display.log.Foo 01 00-00-00 2000.bak") };
+    const QStringList strangers {QStringLiteral("display.log.notes.bak"), QStringLiteral("display.log.bak"),
+        QStringLiteral("other.log.Jan 01 00-00-00 2000.bak"), QStringLiteral("display.log.Foo 01 00-00-00 2000.bak")};
     for (const QString& name : strangers) {
         QFile file(dir->filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -258,7 +264,7 @@ void tst_Logger::rotationKeepsTheNewestFiles()
         Logger::Info(QStringLiteral("rotation %1").arg(rotation));
         made << rotatedName(fakeNow);
         QVERIFY2(QFile::exists(dir->filePath(made.back())), qPrintable(made.back()));
-        QStringList rotated = QDir(dir->path()).entryList({ QStringLiteral("display.log.* ????.bak") }, QDir::Files);
+        QStringList rotated = QDir(dir->path()).entryList({QStringLiteral("display.log.* ????.bak")}, QDir::Files);
         rotated.removeAll(strangers.back());
         QVERIFY2(rotated.size() <= Logger::keptRotatedFiles, qPrintable(rotated.join(u',')));
     }
@@ -282,7 +288,7 @@ void tst_Logger::unopenableFileDropsTheLine()
 void tst_Logger::concurrentWritersKeepLinesWhole()
 {
     QVERIFY(Logger::Initialize());
-    std::atomic<bool> go { false };
+    std::atomic<bool> go {false};
     auto writer = [&go](char tag) {
         while (!go.load()) { }
         for (int i = 0; i < 1000; ++i)

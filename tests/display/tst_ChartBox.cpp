@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "ChartTestSupport.h"
 #include "PackFixture.h"
 #include "TestSupport.h"
@@ -11,14 +12,7 @@
 
 namespace {
 
-constexpr QRgb Canvas = qRgb(255, 255, 255);
-
-QImage WhiteCanvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Canvas);
-    return image;
-}
+constexpr QRgb White = qRgb(255, 255, 255);
 
 void DrawBox(Box& box, QImage& image)
 {
@@ -257,7 +251,7 @@ void tst_ChartBox::drawBeforeData()
     box.Layout(&area);
     box.SetCaption(QStringLiteral("Menu"), 0xFFFFFF);
 
-    QImage image = WhiteCanvas(440, 240);
+    QImage image = Canvas(440, 240, White);
     DrawBox(box, image);
     // The strip: blue at its left end, away from the centred text, and white text inside.
     QCOMPARE(image.pixel(box.captionRect.left + 1, box.captionRect.top + 1), qRgb(0, 0, 255));
@@ -269,7 +263,7 @@ void tst_ChartBox::drawBeforeData()
     }
     QVERIFY(text);
     // The gap between the chart and the strip is not painted.
-    QCOMPARE(image.pixel(box.rect.left + 5, box.rect.bottom + 1), Canvas);
+    QCOMPARE(image.pixel(box.rect.left + 5, box.rect.bottom + 1), White);
 
     bool allBlack = true;
     bool anyWhite = false;
@@ -282,8 +276,8 @@ void tst_ChartBox::drawBeforeData()
     QCOMPARE(allBlack, black);
     // An empty chart still has its white axes and grid.
     QCOMPARE(anyWhite, !black);
-    QCOMPARE(image.pixel(box.rect.left - 1, box.rect.top + 5), Canvas);
-    QCOMPARE(image.pixel(box.rect.right, box.rect.top + 5), Canvas);
+    QCOMPARE(image.pixel(box.rect.left - 1, box.rect.top + 5), White);
+    QCOMPARE(image.pixel(box.rect.right, box.rect.top + 5), White);
 }
 
 void tst_ChartBox::drawBarsUnscaledAtTopLeft()
@@ -295,7 +289,7 @@ void tst_ChartBox::drawBarsUnscaledAtTopLeft()
     box.Layout(&area);
     box.BuildValueBarChart(30, 0xFF0000, false); // red as 0xRRGGBB
 
-    QImage image = WhiteCanvas(440, 240);
+    QImage image = Canvas(440, 240, White);
     DrawBox(box, image);
     const chart::XYChart* xy = XY(box);
     QVERIFY(xy);
@@ -306,7 +300,7 @@ void tst_ChartBox::drawBarsUnscaledAtTopLeft()
     const QImage rendered = xy->render().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(rendered.size(), QSize(box.rect.Width(), box.rect.Height()));
     QCOMPARE(image.copy(box.rect.ToQRect()), rendered);
-    QCOMPARE(image.pixel(box.rect.left - 1, barY), Canvas);
+    QCOMPARE(image.pixel(box.rect.left - 1, barY), White);
 }
 
 void tst_ChartBox::drawKeepsImageUntilNextBuild()
@@ -317,16 +311,16 @@ void tst_ChartBox::drawKeepsImageUntilNextBuild()
     const PixRect area {0, 0, 400, 200};
     box.Layout(&area);
     box.BuildValueBarChart(30, 0xFF0000, false);
-    QImage first = WhiteCanvas(400, 200);
+    QImage first = Canvas(400, 200, White);
     DrawBox(box, first);
-    QImage again = WhiteCanvas(400, 200);
+    QImage again = Canvas(400, 200, White);
     DrawBox(box, again);
     QCOMPARE(again, first);
 
     // A new build is drawn at the next paint.
     box.BuildValueBarChart(0, 0x00FF00, false);
     box.BuildValueBarChart(20, 0x00FF00, false);
-    QImage next = WhiteCanvas(400, 200);
+    QImage next = Canvas(400, 200, White);
     DrawBox(box, next);
     const chart::XYChart* xy = XY(box);
     QCOMPARE(next.pixel(int(xy->xPixel(1)), int(xy->yPixel(10))), qRgb(0, 255, 0));

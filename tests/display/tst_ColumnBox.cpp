@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "PackFixture.h"
@@ -46,13 +47,6 @@ SideRecord MakeSide(const std::vector<EventRecord>& events, bool present)
 bool Near(float a, float b)
 {
     return std::fabs(a - b) < 1e-4f;
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    return image;
 }
 
 // Whether a pixel of exactly that colour lies in the span.
@@ -115,8 +109,7 @@ void tst_ColumnBox::hugeRowCountFromTheSettings()
     ColumnBox box(50, 60, std::numeric_limits<int>::max(), 0);
     const PixRect area {0, 0, 400, 300};
     box.Layout(&area);
-    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
+    QImage image = Canvas(400, 300, Qt::black, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     box.Draw(painter);
     painter.end();
@@ -181,7 +174,7 @@ void tst_ColumnBox::noRowsIsSafe()
         box.Update(MakeSide({MakeEvent(QStringLiteral("Menu"), 5, 6, 7)}, false));
         box.Update(MakeSide({}, true));
         QCOMPARE(box.footer.GetText(), QStringLiteral("CARS IN LANE  3      TOTAL CARS  152      PULLOUTS  2"));
-        QImage canvas = Canvas(1000, 800);
+        QImage canvas = Canvas(1000, 800, Qt::black);
         QPainter dc(&canvas);
         box.Draw(dc);
     }
@@ -197,7 +190,7 @@ void tst_ColumnBox::tooManyRowsGetNoFont()
         QCOMPARE(cell->rect.Height(), 0);
         QVERIFY(!cell->valueFont);
     }
-    QImage canvas = Canvas(1000, 800);
+    QImage canvas = Canvas(1000, 800, Qt::black);
     QPainter dc(&canvas);
     box.Draw(dc);
 }
@@ -407,7 +400,7 @@ void tst_ColumnBox::drawsRowsInGradeColours()
     box.Layout(&area);
     box.Update(MakeSide(
         {MakeEvent(QStringLiteral("Menu"), 50, 100, 71), MakeEvent(QStringLiteral("Window"), 250, 170, 8)}, true));
-    QImage canvas = Canvas(800, 400);
+    QImage canvas = Canvas(800, 400, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);

@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "DisplayValues.h"
 #include "DriveThruColumn.h"
 #include "GridTestSupport.h"
@@ -187,9 +188,7 @@ void tst_DriveThruColumn::updateWithoutLaneEvent()
 void tst_DriveThruColumn::drawing()
 {
     const PixRect area {0, 0, 1000, 800};
-    QImage image(1000, 800, QImage::Format_RGB32);
-
-    image.fill(Qt::gray);
+    QImage image = Canvas(1000, 800, Qt::gray);
     DriveThruColumn live(1, 4, false);
     live.Layout(&area);
     {

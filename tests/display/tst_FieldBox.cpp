@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "FieldBox.h"
 #include "PackFixture.h"
 #include "TestSupport.h"
@@ -10,13 +11,6 @@
 #include <memory>
 
 namespace {
-
-QImage Canvas(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    return image;
-}
 
 // Every pixel outside `inside` (exclusive right and bottom) still has the canvas colour.
 bool UntouchedOutside(const QImage& image, const PixRect& inside)
@@ -250,7 +244,7 @@ void tst_FieldBox::noFontBeforeLayoutOrWithoutSize()
     box.SetCaption(QStringLiteral("Window - TIME"), 0);
     QVERIFY(!box.valueFont);
     QVERIFY(!box.captionFont);
-    const QImage blank = Canvas(120, 120);
+    const QImage blank = Canvas(120, 120, Qt::black);
     QImage canvas = blank;
     {
         QPainter dc(&canvas);
@@ -266,7 +260,7 @@ void tst_FieldBox::drawsFillAndOutlineInPlace()
     box.SetPen(0x0000FF, 1); // red
     const PixRect area {10, 10, 110, 70};
     box.Layout(&area);
-    QImage canvas = Canvas(130, 90);
+    QImage canvas = Canvas(130, 90, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);
@@ -291,7 +285,7 @@ void tst_FieldBox::fillStaysInsideRect()
     box.SetText(QStringLiteral("1:15"), 0);
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
-    QImage canvas = Canvas(200, 100);
+    QImage canvas = Canvas(200, 100, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);
@@ -307,7 +301,7 @@ void tst_FieldBox::textColourIsColorRef()
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
     box.SetText(QStringLiteral("88"), 0xEEAC5C); // red 0x5C, green 0xAC, blue 0xEE
-    QImage canvas = Canvas(200, 100);
+    QImage canvas = Canvas(200, 100, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);
@@ -340,7 +334,7 @@ void tst_FieldBox::textIsClippedToRect()
     box.SetText(QStringLiteral("WWWW"), 0);
     // The font stays the one of the big box while the box shrinks: the text must not spill.
     box.rect = PixRect {20, 20, 80, 60};
-    QImage canvas = Canvas(300, 100);
+    QImage canvas = Canvas(300, 100, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);
@@ -356,7 +350,7 @@ void tst_FieldBox::captionStripDrawnUnderValue()
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
     box.SetCaption(QStringLiteral("Menu"), 0);
-    QImage canvas = Canvas(200, 100);
+    QImage canvas = Canvas(200, 100, Qt::black);
     {
         QPainter dc(&canvas);
         box.Draw(dc);
@@ -380,7 +374,7 @@ void tst_FieldBox::hiddenValueDrawsNoText()
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
     box.SetText(QStringLiteral("88"), 0);
-    const QImage blank = Canvas(200, 100);
+    const QImage blank = Canvas(200, 100, Qt::black);
     QImage canvas = blank;
     {
         QPainter dc(&canvas);

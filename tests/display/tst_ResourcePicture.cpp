@@ -1,3 +1,4 @@
+#include "Canvas.h"
 #include "PackFixture.h"
 #include "ResourceModule.h"
 #include "ResourcePicture.h"
@@ -10,11 +11,10 @@
 
 namespace {
 
-// A canvas of one colour at a fixed 96 dots per inch.
-QImage Canvas(int w, int h, QColor colour, int dpi = 96)
+// A canvas of one colour at `dpi` dots per inch.
+QImage CanvasAtDpi(int w, int h, QColor colour, int dpi = 96)
 {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(colour);
+    QImage image = Canvas(w, h, colour, QImage::Format_ARGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     return image;
@@ -56,7 +56,7 @@ void tst_ResourcePicture::englishPictures()
     QVERIFY(picture.LoadFromResource(ResourceModule::English(), id));
     QCOMPARE(picture.picture.size(), size);
     QVERIFY(ResourceModule::English().Picture(id).startsWith("GIF89a"));
-    QImage canvas = Canvas(10, 10, Qt::black);
+    QImage canvas = CanvasAtDpi(10, 10, Qt::black);
     QPainter dc(&canvas);
     QCOMPARE(picture.GetImageSize(dc), size);
 }
@@ -65,7 +65,7 @@ void tst_ResourcePicture::sizeFollowsDeviceResolution()
 {
     ResourcePicture picture;
     QVERIFY(picture.LoadFromResource(ResourceModule::English(), 135));
-    QImage canvas = Canvas(10, 10, Qt::black, 192);
+    QImage canvas = CanvasAtDpi(10, 10, Qt::black, 192);
     QPainter dc(&canvas);
     QCOMPARE(picture.GetImageSize(dc), QSize(220, 140));
 }
@@ -90,7 +90,7 @@ void tst_ResourcePicture::renderTargets()
     QFETCH(bool, draws);
     ResourcePicture arrow;
     QVERIFY(arrow.LoadFromResource(ResourceModule::English(), 135));
-    const QImage blank = Canvas(200, 200, Qt::red);
+    const QImage blank = CanvasAtDpi(200, 200, Qt::red);
     QImage canvas = blank;
     {
         QPainter dc(&canvas);
@@ -104,7 +104,7 @@ void tst_ResourcePicture::stretchedIntoTarget()
 {
     ResourcePicture logo;
     QVERIFY(logo.LoadFromResource(ResourceModule::English(), 132));
-    QImage canvas = Canvas(400, 100, Qt::red);
+    QImage canvas = CanvasAtDpi(400, 100, Qt::red);
     PixRect target {100, 20, 300, 60};
     {
         QPainter dc(&canvas);
@@ -122,7 +122,7 @@ void tst_ResourcePicture::arrowIsTransparentAroundIt()
 {
     ResourcePicture arrow;
     QVERIFY(arrow.LoadFromResource(ResourceModule::English(), 135));
-    QImage canvas = Canvas(110, 70, Qt::red);
+    QImage canvas = CanvasAtDpi(110, 70, Qt::red);
     PixRect target;
     {
         QPainter dc(&canvas);
@@ -146,7 +146,7 @@ void tst_ResourcePicture::packWithoutPictureLeavesItEmpty()
     QVERIFY(background.LoadFromResource(CurrentResourceModule(), 130));
     QCOMPARE(background.picture.size(), QSize(4, 3)); // the pack's own, not the English one
 
-    const QImage blank = Canvas(50, 50, Qt::black);
+    const QImage blank = CanvasAtDpi(50, 50, Qt::black);
     QImage canvas = blank;
     PixRect target {10, 10, 10, 10};
     {
@@ -167,7 +167,7 @@ void tst_ResourcePicture::garbageLoadEmptiesTheRecord()
     QVERIFY(!picture.LoadFromStream(garbage.readAll()));
     QVERIFY(picture.picture.isNull());
 
-    const QImage blank = Canvas(50, 50, Qt::black);
+    const QImage blank = CanvasAtDpi(50, 50, Qt::black);
     QImage canvas = blank;
     PixRect target {0, 0, 40, 40};
     {

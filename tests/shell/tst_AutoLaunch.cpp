@@ -1,6 +1,7 @@
 #include "AutoLaunch.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -195,8 +196,7 @@ void tst_AutoLaunch::cleanup()
 
 QByteArray tst_AutoLaunch::readEntryBytes() const
 {
-    QFile file(entryPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return ReadBytes(entryPath());
 }
 
 void tst_AutoLaunch::roundTrip_data()
@@ -252,9 +252,7 @@ void tst_AutoLaunch::inexpressiblePathIsRefused()
     QVERIFY(!QFileInfo::exists(config->filePath(QStringLiteral("autostart")))
         || QDir(config->filePath(QStringLiteral("autostart"))).isEmpty());
     Logger::Terminate();
-    QFile log(programDir->filePath(QStringLiteral("zavora.log")));
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray text = log.readAll();
+    const QByteArray text = ReadBytes(programDir->filePath(QStringLiteral("zavora.log")));
     QVERIFY2(text.contains("WARNING") && text.contains("log-on launch entry was not written"), text.constData());
 }
 

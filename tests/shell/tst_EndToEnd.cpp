@@ -3,6 +3,7 @@
 #include "CMainFrame.h"
 #include "CQELApp.h"
 #include "CQELView.h"
+#include "ChildProcess.h"
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
@@ -10,14 +11,15 @@
 #include "StatusSequencer.h"
 #include "SystemManager.h"
 #include "TextHelpers.h"
+#include "TimerSimulator.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
 
 // The whole program in one process: settings in a temporary program folder, the timer simulator
 // serving two lanes over TCP, start-up through the connection and the view, a dropped connection
@@ -31,29 +33,19 @@ QColor Rgb(ColorRef colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
-// One line of the supervisor's output, or an empty text after a time-out.
-QByteArray ReadAnswer(QProcess& process)
+// The simulator runs under a supervisor started before any thread of the program exists, so that
+// stopping and restarting the simulator on the same port later needs no new process from the test.
+int StartSupervisor(ChildProcess& supervisor)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!process.canReadLine() && waited.elapsed() < 10000)
-        process.waitForReadyRead(100);
-    return process.readLine().trimmed();
-}
-
-// The simulator runs under a supervisor started before any thread of the program exists: a
-// process started later would have to fork a multi-threaded process.
-int StartSupervisor(QProcess& process)
-{
-    process.setProgram(QStringLiteral("python3"));
-    process.setArguments({QStringLiteral(SIM_SUPERVISOR), QStringLiteral(TIMER_SIM),
-        QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--pace"), QStringLiteral("0.05"),
-        QStringLiteral("--duration"), QStringLiteral("120")});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
-    if (!process.waitForStarted(5000))
+    ChildProcess::Options options;
+    options.input = true;
+    options.output = true;
+    if (!supervisor.Start({QStringLiteral("python3"), QStringLiteral(SIM_SUPERVISOR), TimerSimulator::Program(),
+                              QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--pace"),
+                              QStringLiteral("0.05"), QStringLiteral("--duration"), QStringLiteral("120")},
+            options))
         return 0;
-    return ReadAnswer(process).toInt();
+    return supervisor.ReadLine().trimmed().toInt();
 }
 
 void WriteSettings(const QString& path, int port)
@@ -94,7 +86,7 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
         folder.filePath(QStringLiteral("templates/two-lanes.xml"))));
 
-    QProcess simulator;
+    ChildProcess simulator;
     const int port = StartSupervisor(simulator);
     QVERIFY(port > 0);
     const QString iniPath = ProgramPaths::IniPath();
@@ -156,12 +148,12 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
         if (shown.isEmpty() || shown.last() != text)
             shown << text;
     });
-    simulator.write("stop\n");
-    QCOMPARE(ReadAnswer(simulator), QByteArray("stopped"));
+    QVERIFY(simulator.Write("stop\n"));
+    QCOMPARE(simulator.ReadLine().trimmed(), QByteArray("stopped"));
     const QString connecting = LoadText(175);
     QTRY_VERIFY_WITH_TIMEOUT(shown.contains(connecting), 15000);
-    simulator.write("start\n");
-    QCOMPARE(ReadAnswer(simulator).toInt(), port);
+    QVERIFY(simulator.Write("start\n"));
+    QCOMPARE(simulator.ReadLine().trimmed().toInt(), port);
     QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().isEmpty(), 15000);
     QVERIFY(!view->StatusDialog());
 
@@ -187,8 +179,8 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
     QVERIFY2(text.contains("TimeChartColor=0x8A2BE2"), text.constData());
     QVERIFY(text.contains("RetryTimeInterval=5"));
     QVERIFY(QFile::exists(iniPath + QStringLiteral(".bak")));
-    simulator.closeWriteChannel();
-    QVERIFY(simulator.waitForFinished(10000));
+    simulator.CloseInput();
+    QCOMPARE(simulator.Wait(std::chrono::seconds(10)), 0);
 }
 
 QTEST_MAIN(tst_EndToEnd)

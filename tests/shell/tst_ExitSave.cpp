@@ -1,4 +1,4 @@
-#include "ShellTestSupport.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>

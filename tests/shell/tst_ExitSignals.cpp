@@ -1,5 +1,7 @@
 #include "ExitSignals.h"
-#include "ShellTestSupport.h"
+#include "LogFile.h"
+#include "TestFiles.h"
+#include "TimerSimulator.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,20 +218,12 @@ void tst_ExitSignals::exitWithASilentTimerIsPrompt()
 {
     // A timer that is connected but sends nothing after its first packet: the acquisition thread
     // sits in a read with a 60-second time-out when the exit comes.
-    QProcess timer;
-    timer.start(QStringLiteral(TIMER_SIM),
-        {QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--silent-after"),
-            QStringLiteral("1")});
-    QVERIFY(timer.waitForStarted());
-    QVERIFY(timer.waitForReadyRead(10000));
-    const QByteArray port = timer.readLine().trimmed();
-    QVERIFY(!port.isEmpty());
-    const auto endTimer = qScopeGuard([&timer] {
-        timer.terminate();
-        timer.waitForFinished(5000);
-    });
+    TimerSimulator timer;
+    const int port = timer.Start({QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"),
+        QStringLiteral("--silent-after"), QStringLiteral("1")});
+    QVERIFY(port > 0);
 
-    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + port + "\r\n");
+    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(port) + "\r\n");
     QVERIFY(program.ready);
     QProcess zavora;
     QVERIFY(program.Start(zavora));

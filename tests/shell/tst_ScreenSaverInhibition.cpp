@@ -1,6 +1,7 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "ScreenSaverInhibition.h"
+#include "TestFiles.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>
@@ -113,11 +114,11 @@ bool tst_ScreenSaverInhibition::StartFakeService(const QString& address)
     return WaitForLine(*service, "ready");
 }
 
+// The whole log as written, once the logger has closed it.
 QByteArray tst_ScreenSaverInhibition::ReadLog()
 {
     Logger::Terminate();
-    QFile log(dir->filePath(QStringLiteral("zavora.log")));
-    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return ReadBytes(dir->filePath(QStringLiteral("zavora.log")));
 }
 
 void tst_ScreenSaverInhibition::withoutScreenSaver_data()

@@ -13,7 +13,8 @@
 #include "WizardTestSupport.h"
 #include "ZAVOPropertySheet.h"
 
-#include "../shell/ShellTestSupport.h"
+#include "LogFile.h"
+#include "TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>

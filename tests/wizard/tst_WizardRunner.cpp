@@ -21,7 +21,8 @@
 #include "WizardTestSupport.h"
 #include "ZAVOPropertySheet.h"
 
-#include "../shell/ShellTestSupport.h"
+#include "LogFile.h"
+#include "TestFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <memory>
 #include <optional>
 
+#include <signal.h>
 #include <sys/resource.h>
 
 using namespace std::chrono_literals;

@@ -1,32 +1,23 @@
-#pragma once
-
-#include <QColor>
-#include <QImage>
-#include <QString>
+#include "Pixels.h"
 
 #include <cstdlib>
 
-// Pixel reading for rendered charts. Images are premultiplied, so colours are read back through
-// pixelColor(), which undoes that.
 namespace pixels {
 
-// "#AARRGGBB" of a pixel, for readable failure messages.
-inline QString at(const QImage& image, int x, int y)
+QString at(const QImage& image, int x, int y)
 {
     if (!image.rect().contains(x, y))
         return QStringLiteral("outside");
     return image.pixelColor(x, y).name(QColor::HexArgb);
 }
 
-// The Qt colour a chart colour 0xAARRGGBB (AA transparency) stands for, as "#AARRGGBB".
-inline QString chartColour(quint32 colour)
+QString chartColour(quint32 colour)
 {
     QColor c(int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF), 255 - int(colour >> 24));
     return c.name(QColor::HexArgb);
 }
 
-// True when every channel of the pixel is within `tolerance` of `expected`.
-inline bool near(const QImage& image, int x, int y, const QColor& expected, int tolerance = 2)
+bool near(const QImage& image, int x, int y, const QColor& expected, int tolerance)
 {
     if (!image.rect().contains(x, y))
         return false;
