@@ -1,4 +1,5 @@
 #include "BoxGrid.h"
+#include "Canvas.h"
 #include "ChartBox.h"
 #include "ColumnBox.h"
 #include "DisplayValues.h"
@@ -209,8 +210,7 @@ void tst_BoxGrid::pixelLayoutAndDrawing()
     QCOMPARE(grid->strips[0][0]->rect.right, 205 + 291);
     QCOMPARE(grid->strips[1][0]->rect.top, 46 + 372);
 
-    QImage image(1000, 800, QImage::Format_RGB32);
-    image.fill(Qt::black);
+    QImage image = Canvas(1000, 800, Qt::black);
     QPainter painter(&image);
     grid->DrawAll(painter);
     painter.end();

@@ -5,7 +5,8 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "ResourceModule.h"
-#include "ShellTestSupport.h"
+#include "LogFile.h"
+#include "TestFiles.h"
 #include "TextHelpers.h"
 
 #include <QCoreApplication>

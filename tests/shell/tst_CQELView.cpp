@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "CAlertMessageDlg.h"
+#include "Canvas.h"
 #include "CMainFrame.h"
 #include "CQELView.h"
 #include "ConfigManager.h"
@@ -538,8 +539,7 @@ void tst_CQELView::backgroundIsTheStretchedPicture()
     }
 
     // Another picture is stretched anew.
-    QImage plain(50, 40, QImage::Format_RGB32);
-    plain.fill(QColor(10, 200, 30));
+    const QImage plain = Canvas(50, 40, QColor(10, 200, 30));
     QByteArray png;
     QBuffer buffer(&png);
     QVERIFY(buffer.open(QIODevice::WriteOnly) && plain.save(&buffer, "PNG"));

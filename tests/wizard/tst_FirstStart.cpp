@@ -9,6 +9,7 @@
 #include "PageTestSupport.h"
 #include "PreviewCanvas.h"
 #include "SystemManager.h"
+#include "TestFiles.h"
 #include "WizardTestSupport.h"
 
 #include <QApplication>
@@ -158,12 +159,6 @@ template <typename T> T* BoxOf(CQELView& view, int strip, int index)
     return dynamic_cast<T*>(view.layout.grid->strips.at(size_t(strip)).at(size_t(index)).get());
 }
 
-QByteArray FileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class tst_FirstStart : public QObject {
@@ -212,13 +207,13 @@ void tst_FirstStart::throughEveryPageToLiveData()
     QVERIFY(started);
 
     // Finish wrote the program's own template of the converted boxes, and the settings.
-    const QByteArray written = FileText(folder.filePath(QStringLiteral("templates/zavora.xml")));
+    const QByteArray written = ReadBytes(folder.filePath(QStringLiteral("templates/zavora.xml")));
     QVERIFY2(written.contains("box_type=\"chartBox\" chart_type=\"bar\">\r\n<event>Total</event>\r\n"
                               "<information>AVERAGE</information>\r\n<side>Side2</side>"),
         written.constData());
     QVERIFY(written.contains("<event>PULLOUTS</event>"));
     QCOMPARE(written.count("box_type=\"columnBox\""), 2);
-    const QByteArray ini = FileText(ProgramPaths::IniPath());
+    const QByteArray ini = ReadBytes(ProgramPaths::IniPath());
     QVERIFY2(ini.contains("MaxChartLabels=6\r\n"), ini.constData());
     QVERIFY(ini.contains("selectedTemplate=zavora.xml\r\n"));
     QVERIFY(ini.contains("ShowDT=1\r\n"));
