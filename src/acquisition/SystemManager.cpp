@@ -235,8 +235,11 @@ bool SystemManager::Stop(int secondsBeforeClose, int secondsAfterClose)
     if (communicator) {
         if (thread.joinable()) {
             // Closing wakes a thread that waits on the source, so that the exit does not wait for
-            // a silent timer; the first wait only bounds a thread that does not wake.
-            communicator->Close();
+            // a silent timer; the first wait only bounds a thread that does not wake. A thread in
+            // its retry pause is woken by the stop request alone, and a source that is neither
+            // open nor opening has nothing to close (closing it would only log a failure).
+            if (communicator->IsOpen() || reopening)
+                communicator->Close();
             if (!WaitWakingOpens(Seconds(secondsBeforeClose)) && communicator->IsOpen())
                 communicator->Close();
         } else if (communicator->IsOpen()) {
