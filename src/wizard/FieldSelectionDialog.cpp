@@ -124,11 +124,7 @@ FieldSelectionDialog::FieldSelectionDialog(QWidget* parent)
     chart->addWidget(new QLabel(StaticText(4), this));
     chart->addWidget(labelsEdit);
 
-    // The preview sits 10 pixels inside its frame at the left, top and right and 5 at the bottom.
-    auto* frame = new QGroupBox(StaticText(5), this);
-    auto* framed = new QVBoxLayout(frame);
-    framed->setContentsMargins(10, 10, 10, 5);
-    framed->addWidget(canvas, 0, Qt::AlignCenter);
+    QGroupBox* frame = canvas->Framed(StaticText(5), this);
 
     auto* page = new QVBoxLayout(this);
     page->addWidget(new QLabel(StaticText(0), this));

@@ -2,8 +2,10 @@
 
 #include "ScreenLayout.h"
 
+#include <QGroupBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 PreviewCanvas::PreviewCanvas(QWidget* parent)
     : QWidget(parent)
@@ -22,6 +24,15 @@ void PreviewCanvas::ArrangeLayout()
         return;
     const PixRect area = Area();
     shown->Arrange(&area);
+}
+
+QGroupBox* PreviewCanvas::Framed(const QString& caption, QWidget* page)
+{
+    auto* frame = new QGroupBox(caption, page);
+    auto* framed = new QVBoxLayout(frame);
+    framed->setContentsMargins(10, 10, 10, 5);
+    framed->addWidget(this, 0, Qt::AlignCenter);
+    return frame;
 }
 
 void PreviewCanvas::paintEvent(QPaintEvent*)

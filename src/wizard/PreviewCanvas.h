@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QGroupBox;
 class ScreenLayout;
 
 // Where a wizard page shows the template's preview: it arranges the shared layout in its own
@@ -32,6 +33,10 @@ public:
     PixRect Area() const;
     // Arranges the layout in Area().
     void ArrangeLayout();
+
+    // The page's "Preview" frame holding this canvas 10 pixels inside it at the left, top and
+    // right and 5 at the bottom.
+    QGroupBox* Framed(const QString& caption, QWidget* page);
 
 signals:
     // The left button went down at that point of Area()'s coordinates.
