@@ -31,6 +31,9 @@ CLanguageDlg::CLanguageDlg(int currentLanguage, QWidget* parent)
     setModal(true);
 
     prompt = new QLabel(texts.DialogStatics(dialogId).value(0), this);
+    // Wide enough for the caption beside a window manager's icon and buttons, which the dialog's
+    // few short controls would not make room for.
+    prompt->setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 150);
     englishRadio = new QRadioButton(Text(englishId), this);
     frenchRadio = new QRadioButton(Text(frenchId), this);
     spanishRadio = new QRadioButton(Text(spanishId), this);
