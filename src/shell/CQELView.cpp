@@ -22,6 +22,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 
 #include <sys/mman.h>
 
@@ -256,16 +257,22 @@ void CQELView::DrawIndexed(QPainter& dc, const QImage& picture, const QRegion& a
     constexpr int stripRows = 16;
     if (backgroundStrip.width() < picture.width())
         backgroundStrip = QImage(picture.width(), stripRows, QImage::Format_RGB32);
-    const QList<QRgb> colours = picture.colorTable();
+    // Indices past the picture's table show black. A full table of 256 lets the loop below index
+    // it without a bounds check for every pixel, which was most of this copy's cost.
+    std::array<QRgb, 256> colours;
+    colours.fill(0xFF000000u);
+    const QList<QRgb> table = picture.colorTable();
+    std::copy_n(table.cbegin(), std::min<qsizetype>(table.size(), qsizetype(colours.size())), colours.begin());
     for (const QRect& r : area) {
         const QRect from = r.translated(-origin) & picture.rect();
+        const int width = from.width();
         for (int top = from.top(); top <= from.bottom(); top += stripRows) {
             const int rows = std::min(stripRows, from.bottom() + 1 - top);
             for (int y = 0; y < rows; ++y) {
                 const uchar* indices = picture.constScanLine(top + y) + from.left();
                 auto* to = reinterpret_cast<QRgb*>(backgroundStrip.scanLine(y));
-                for (int x = 0; x < from.width(); ++x)
-                    to[x] = colours.value(indices[x], 0xFF000000u);
+                for (int x = 0; x < width; ++x)
+                    to[x] = colours[indices[x]];
             }
             dc.drawImage(QPoint(from.left(), top) + origin, backgroundStrip, QRect(0, 0, from.width(), rows));
         }
