@@ -114,6 +114,8 @@ private:
     // Demo-mode choices and a layout from a shipped template, for the Finish steps alone.
     WizardChoices DemoChoices(const QString& file) const;
     bool LoadShipped(ScreenLayout& layout, const QString& name);
+    // True when a new wizard run shows the sheet (it is then cancelled).
+    bool OpensAgain(bool centre);
 
     QTemporaryDir root;
     FakeWizardUi ui;
@@ -191,6 +193,16 @@ WizardChoices tst_WizardRunner::DemoChoices(const QString& file) const
     choices.selectedDisplay = 1;
     choices.maxChartLabels = 4;
     return choices;
+}
+
+bool tst_WizardRunner::OpensAgain(bool centre)
+{
+    bool opened = false;
+    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
+        opened = true;
+        static_cast<ZAVOPropertySheet*>(modal)->reject();
+    });
+    return !RunConfigWizard(*settings, centre) && opened;
 }
 
 bool tst_WizardRunner::LoadShipped(ScreenLayout& layout, const QString& name)
@@ -517,13 +529,7 @@ void tst_WizardRunner::cancelWritesNothing()
     QVERIFY(log.filter(QStringLiteral("Wrote XML")).isEmpty());
 
     // The wizard opens again afterwards.
-    bool reopened = false;
-    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
-        reopened = true;
-        static_cast<ZAVOPropertySheet*>(modal)->reject();
-    });
-    QVERIFY(!RunConfigWizard(*settings, true));
-    QVERIFY(reopened);
+    QVERIFY(OpensAgain(true));
 }
 
 void tst_WizardRunner::failedSaveThroughTheRunner()
@@ -554,13 +560,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     QVERIFY(!settings->wizardRunning);
     QCOMPARE(drivethruwidth, 33);
 
-    bool reopened = false;
-    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
-        reopened = true;
-        static_cast<ZAVOPropertySheet*>(modal)->reject();
-    });
-    QVERIFY(!RunConfigWizard(*settings, false));
-    QVERIFY(reopened);
+    QVERIFY(OpensAgain(false));
 }
 
 void tst_WizardRunner::settingsSaveFailure_data()
