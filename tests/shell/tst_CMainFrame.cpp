@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
 #include "ConfigManager.h"
+#include "DisplayFixture.h"
 #include "DisplayValues.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
@@ -40,16 +41,6 @@ public:
     QString tip;
     QMenu* menu = nullptr;
 };
-
-devices MakeDisplay(const PixRect& area, bool primary)
-{
-    devices device;
-    device.deviceName = device.name = QStringLiteral("S%1").arg(area.left);
-    device.primary = primary;
-    device.attached = true;
-    device.workArea = area;
-    return device;
-}
 
 QStringList Describe(const QMenu* menu)
 {

@@ -1,19 +1,11 @@
 #include "FramePlacement.h"
+#include "DisplayFixture.h"
 
 #include <QTest>
 
 Q_DECLARE_METATYPE(PixRect)
 
 namespace {
-
-devices MakeDisplay(const PixRect& area, bool primary, bool attached = true)
-{
-    devices device;
-    device.primary = primary;
-    device.attached = attached;
-    device.workArea = area;
-    return device;
-}
 
 const PixRect first {0, 0, 1920, 1040};
 const PixRect second {1920, 0, 3840, 1080};

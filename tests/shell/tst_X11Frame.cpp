@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
 #include "ConfigManager.h"
+#include "DisplayFixture.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "XvfbServer.h"
@@ -20,16 +21,6 @@ namespace {
 // The X server, the window manager and the tray host answer in their own time, slowly on a
 // loaded machine.
 constexpr int desktopWaitMs = 20000;
-
-devices MakeDisplay(const PixRect& area, bool primary)
-{
-    devices device;
-    device.deviceName = device.name = QStringLiteral("S%1").arg(area.left);
-    device.primary = primary;
-    device.attached = true;
-    device.workArea = area;
-    return device;
-}
 
 QString Run(const QString& program, const QStringList& arguments)
 {
