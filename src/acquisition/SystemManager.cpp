@@ -300,6 +300,18 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     bool reopenUnproven = false;
     int attemptsBeforeReopen = 0;
 
+    // A failed attempt is reported with its count and followed by the pause; past maxRetries the
+    // thread gives up. True when it gives up.
+    const auto endAfterFailedAttempt = [&self, &failedAttempts, &gaveUp] {
+        self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
+        self.Pause(self.retryIntervalSeconds);
+        if (failedAttempts <= self.maxRetries)
+            return false;
+        self.stopRequested = true;
+        gaveUp = true;
+        return true;
+    };
+
     while (!self.stopRequested) {
         if (source.IsOpen()) {
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
@@ -327,13 +339,8 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
                         source.GetLastErrorText());
                 self.SetLastError(text);
                 Logger::Warning(text);
-                self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
-                self.Pause(self.retryIntervalSeconds);
-                if (failedAttempts > self.maxRetries) {
-                    self.stopRequested = true;
-                    gaveUp = true;
+                if (endAfterFailedAttempt())
                     break;
-                }
                 continue;
             }
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
@@ -385,13 +392,8 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
             reopenUnproven = false;
             failedAttempts = attemptsBeforeReopen + 1;
             attemptsBeforeReopen = 0;
-            self.PostStatus(quint32(failedAttempts), ConnectionStatusKind::ReopenFailed);
-            self.Pause(self.retryIntervalSeconds);
-            if (failedAttempts > self.maxRetries) {
-                self.stopRequested = true;
-                gaveUp = true;
+            if (endAfterFailedAttempt())
                 break;
-            }
         }
     }
 
