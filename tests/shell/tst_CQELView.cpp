@@ -156,6 +156,8 @@ private slots:
 
 private:
     std::unique_ptr<CQELView> MakeView();
+    // A view of the shipped two-lane chart template; null when the template cannot be staged.
+    std::unique_ptr<CQELView> MakeChartView();
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<AppSettings> settings;
@@ -196,6 +198,16 @@ std::unique_ptr<CQELView> tst_CQELView::MakeView()
     if (!QTest::qWaitForWindowExposed(view.get()))
         return nullptr;
     return view;
+}
+
+std::unique_ptr<CQELView> tst_CQELView::MakeChartView()
+{
+    if (!QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
+            folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))))
+        return nullptr;
+    settings->templateName = QStringLiteral("two-lanes-charts.xml");
+    settings->maxChartLabels = 10;
+    return MakeView();
 }
 
 void tst_CQELView::driveThruColumns_data()
@@ -549,11 +561,7 @@ void tst_CQELView::backgroundIsTheStretchedPicture()
 
 void tst_CQELView::wholePaintIsTheLayoutOverThePicture()
 {
-    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
-        folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))));
-    settings->templateName = QStringLiteral("two-lanes-charts.xml");
-    settings->maxChartLabels = 10;
-    auto view = MakeView();
+    auto view = MakeChartView();
     QVERIFY(view);
     QVERIFY(DataManager::PutDataPacket(ChartPacket(QStringLiteral("Shift"), 1)));
     view->OnDataUpdated();
@@ -583,11 +591,7 @@ void tst_CQELView::packetRepaintsOnlyWhatChanged_data()
 void tst_CQELView::packetRepaintsOnlyWhatChanged()
 {
     QFETCH(bool, sameData);
-    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/../../resources/templates/two-lanes-charts.xml"),
-        folder->filePath(QStringLiteral("templates/two-lanes-charts.xml"))));
-    settings->templateName = QStringLiteral("two-lanes-charts.xml");
-    settings->maxChartLabels = 10;
-    auto view = MakeView();
+    auto view = MakeChartView();
     QVERIFY(view);
     QVERIFY(view->layout.grid && view->layout.leftColumn && view->layout.rightColumn);
 
