@@ -697,10 +697,11 @@ void tst_CQELView::chartAfterTheDailyReset()
     file.close();
     settings->templateName = QStringLiteral("one-chart.xml");
     settings->maxChartLabels = 10;
+    // Made before the view, so that it outlives the chart box that reads it.
+    FakeDayClock clock;
     auto view = MakeView();
     QVERIFY(view);
     QVERIFY(view->layout.grid);
-    FakeDayClock clock;
     ChartBox* chartBox = nullptr;
     for (const auto& strip : view->layout.grid->strips)
         for (const auto& box : strip)
