@@ -8,7 +8,9 @@
 #include "DriveThruColumn.h"
 #include "FieldBox.h"
 #include "HeaderBanner.h"
+#include "PieChart.h"
 #include "ScreenLayout.h"
+#include "XYChart.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -78,6 +80,33 @@ void WriteField(QDataStream& out, const FieldBox& field)
             out << spec.text << spec.colour << spec.drawTextFormat << spec.widthPercent;
 }
 
+// The data a built chart draws: the values and colours of each data set of each layer, or the
+// pie's shares.
+void WriteChartData(QDataStream& out, const chart::BaseChart* built)
+{
+    out << bool(built);
+    if (const auto* xy = dynamic_cast<const chart::XYChart*>(built)) {
+        out << xy->layerCount();
+        for (int i = 0; i < xy->layerCount(); ++i) {
+            const chart::Layer& layer = xy->layer(i);
+            out << int(layer.kind()) << layer.dataSetCount();
+            for (int j = 0; j < layer.dataSetCount(); ++j) {
+                const chart::DataSet& set = layer.dataSet(j);
+                out << set.color() << quint32(set.values().size());
+                for (double v : set.values())
+                    out << v;
+                out << quint32(set.pointColors().size());
+                for (chart::Color c : set.pointColors())
+                    out << c;
+            }
+        }
+    } else if (const auto* pie = dynamic_cast<const chart::PieChart*>(built)) {
+        out << quint32(pie->values().size());
+        for (double v : pie->values())
+            out << v;
+    }
+}
+
 // Everything a box's drawing depends on besides the display values the settings hold, which only
 // change with a reload.
 QByteArray LookOf(const Box& box)
@@ -94,11 +123,14 @@ QByteArray LookOf(const Box& box)
         if (column->footerShown)
             WriteField(out, column->footer);
     } else if (const auto* chart = dynamic_cast<const ChartBox*>(&box)) {
-        // A chart is built anew at every refresh; from the same series and settings it draws the
-        // same picture, so the series stand for it.
+        // A chart is built anew at every refresh, from the series and the settings below; its
+        // axes and zones follow from those. Its data is taken from the chart itself: the daily
+        // reset trims the series after the chart has taken them, so the chart on show may hold
+        // more than the series, and the next chart, built from the trimmed series, must be drawn.
         WriteFrame(out, *chart);
-        out << bool(chart->GetChart()) << chart->chartType << chart->firstLabel << chart->topZone << chart->labelCount
-            << chart->valueMode << chart->gradeMode << chart->averageMode << chart->yMin << chart->yMax;
+        WriteChartData(out, chart->GetChart());
+        out << chart->chartType << chart->firstLabel << chart->topZone << chart->labelCount << chart->valueMode
+            << chart->gradeMode << chart->averageMode << chart->yMin << chart->yMax;
         out << quint32(chart->values.size());
         for (double v : chart->values)
             out << v;

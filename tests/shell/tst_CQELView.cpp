@@ -1,6 +1,8 @@
 #include "AppSettings.h"
 #include "CAlertMessageDlg.h"
 #include "Canvas.h"
+#include "ChartBox.h"
+#include "ChartClock.h"
 #include "CMainFrame.h"
 #include "CQELView.h"
 #include "ConfigManager.h"
@@ -80,6 +82,46 @@ QString ChartPacket(const QString& header, int step)
                          "9\r\n");
 }
 
+// A packet of side Side1 whose event Total has the given time and average, from a timer whose day
+// starts at `startTime`.
+QString TotalPacket(const QString& startTime, int time, int average)
+{
+    return QStringLiteral("\x1f"
+                          "1,Day,%1,11:00 PM\r\n"
+                          "\x1f"
+                          "3,Side1,Total,8,3,123,2\r\n"
+                          "\x1f"
+                          "2,Side1,Total,%2,%3,150,1,37,210,2,45,270,3,17,360,4,1,900,5,0\r\n"
+                          "\x1f"
+                          "4,Side1,Total,176,154\r\n"
+                          "\x1f"
+                          "9\r\n")
+        .arg(startTime)
+        .arg(time)
+        .arg(average);
+}
+
+// A template of one chart box of event Total of Side1 that fills the grid.
+QByteArray OneChartTemplate(const QString& chartType, const QString& information)
+{
+    return QStringLiteral("<?xml version=\"1.0\" ?>\r\n<QETemplate>\r\n"
+                          "<template strips=\"1\" drivethruwidth=\"15\" direction=\"colwise\">\r\n"
+                          "<bounding_box id=\"1\" boxes=\"1\">\r\n"
+                          "<box width=\"100.000000\" height=\"100.000000\" orientation=\"none\" "
+                          "box_type=\"chartBox\" chart_type=\"%1\">\r\n"
+                          "<event>Total</event>\r\n<information>%2</information>\r\n<side>Side1</side>\r\n"
+                          "</box>\r\n</bounding_box>\r\n</template>\r\n</QETemplate>")
+        .arg(chartType, information)
+        .toUtf8();
+}
+
+// A time of day the test sets.
+class FakeDayClock : public DayClock {
+public:
+    int SecondOfDay() const override { return now; }
+    int now = 0;
+};
+
 // The largest difference of one colour channel between two pictures of one size; 256 when the
 // sizes differ.
 int LargestChannelDifference(const QImage& a, const QImage& b)
@@ -153,6 +195,8 @@ private slots:
     void wholePaintIsTheLayoutOverThePicture();
     void packetRepaintsOnlyWhatChanged_data();
     void packetRepaintsOnlyWhatChanged();
+    void chartAfterTheDailyReset_data();
+    void chartAfterTheDailyReset();
 
 private:
     std::unique_ptr<CQELView> MakeView();
@@ -623,6 +667,75 @@ void tst_CQELView::packetRepaintsOnlyWhatChanged()
     // out a few steps lighter or darker; a part left as it was differs by far more.
     constexpr int outlineEdges = 12;
     QVERIFY(LargestChannelDifference(WindowPixels(*view), view->grab().toImage()) <= outlineEdges);
+}
+
+void tst_CQELView::chartAfterTheDailyReset_data()
+{
+    QTest::addColumn<QString>("chartType");
+    QTest::addColumn<QString>("information");
+    QTest::addColumn<QList<double>>("series"); // what the box holds at the end: the reset took place
+
+    const QList<double> shares {37, 45, 17, 1, 0};
+    for (const char* type : {"bar", "line"}) {
+        QTest::addRow("%s TIME", type) << QString::fromLatin1(type) << QStringLiteral("TIME") << QList<double> {150};
+        QTest::addRow("%s AVERAGE", type) << QString::fromLatin1(type) << QStringLiteral("AVERAGE") << QList<double> {};
+        QTest::addRow("%s TARGET %%", type) << QString::fromLatin1(type) << QStringLiteral("TARGET %") << shares;
+        QTest::addRow("%s TIME/AVERAGE", type)
+            << QString::fromLatin1(type) << QStringLiteral("TIME/AVERAGE") << QList<double> {150};
+    }
+    for (const char* information : {"TIME", "AVERAGE", "TARGET %", "TIME/AVERAGE"})
+        QTest::addRow("pie %s", information) << QStringLiteral("pie") << QString::fromLatin1(information) << shares;
+}
+
+void tst_CQELView::chartAfterTheDailyReset()
+{
+    QFETCH(QString, chartType);
+    QFETCH(QString, information);
+    QFETCH(QList<double>, series);
+    QFile file(folder->filePath(QStringLiteral("templates/one-chart.xml")));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OneChartTemplate(chartType, information)) > 0);
+    file.close();
+    settings->templateName = QStringLiteral("one-chart.xml");
+    settings->maxChartLabels = 10;
+    // Made before the view, so that it outlives the chart box that reads it.
+    FakeDayClock clock;
+    auto view = MakeView();
+    QVERIFY(view);
+    QVERIFY(view->layout.grid);
+    ChartBox* chartBox = nullptr;
+    for (const auto& strip : view->layout.grid->strips)
+        for (const auto& box : strip)
+            if (auto* chart = dynamic_cast<ChartBox*>(box.get()))
+                chartBox = chart;
+    QVERIFY(chartBox);
+    chartBox->SetClock(&clock);
+
+    // The timer's day starts at 10:00:05; a bar or point grows to 100, a new one starts at 0 and
+    // grows to 150, and the timer then sends that packet once a second until after the start.
+    // The averages stay small, so that an average chart keeps its y range over the reset.
+    const QString start = QStringLiteral("10:00:05 AM");
+    struct Step {
+        int second;
+        int time;
+        int average;
+    };
+    const Step steps[] = {{35990, 100, 3}, {35991, 0, 4}, {35992, 150, 5}, {36003, 150, 5}, {36004, 150, 5},
+        {36005, 150, 5}, {36006, 150, 5}, {36007, 150, 5}};
+    // Large text is drawn as an outline, whose edge pixels clipped to a region may come out a
+    // few steps lighter or darker; a chart left as it was differs by far more.
+    constexpr int outlineEdges = 12;
+    for (const Step& step : steps) {
+        clock.now = step.second;
+        QVERIFY(DataManager::PutDataPacket(TotalPacket(start, step.time, step.average)));
+        view->OnDataUpdated();
+        // The window as the packets left it is what a paint of the whole window shows.
+        const int difference = LargestChannelDifference(WindowPixels(*view), view->grab().toImage());
+        QVERIFY2(difference <= outlineEdges,
+            qPrintable(QStringLiteral("at second %1: the window differs from a whole paint by %2")
+                           .arg(step.second)
+                           .arg(difference)));
+    }
+    QCOMPARE(QList<double>(chartBox->values.begin(), chartBox->values.end()), series);
 }
 
 QTEST_MAIN(tst_CQELView)
