@@ -22,7 +22,7 @@ QString OrientationText(int orientation)
 void Box::SetPen(ColorRef colour, int penWidth)
 {
     // A pen measured in device pixels whatever the painter's transformation; wider than one
-    // pixel it ends and joins round, as the outlines have always been drawn.
+    // pixel it ends and joins round, as a GDI solid pen does: the outlines' corners depend on it.
     QPen solid(ToQColor(colour), penWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     solid.setCosmetic(true);
     pen = solid;

@@ -84,7 +84,8 @@ void FieldBox::LayoutGeometry(const PixRect& area)
     rect = PixRect {placed.left, placed.top, placed.right, valueBottom};
     OutlineRect();
     if (hasCaption) {
-        // This one factor has always been taken in double precision.
+        // Unlike the value area's factors above, 0.2 is a double here: the caption strip's height
+        // and with it where the caption text lands follow that rule.
         const int captionHeight = TruncToInt(0.2 * rect.Height());
         captionRect = PixRect {rect.left, valueBottom + 3, rect.right, valueBottom + captionHeight + 3};
     }

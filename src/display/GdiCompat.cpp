@@ -54,7 +54,8 @@ int TruncScaled(int length, float factor)
 
 FontCell ClampCell(int charWidth, float aspect, int maxHeight)
 {
-    // The width and the aspect meet in single precision, as the fitting has always computed them.
+    // The width and the aspect meet in single precision: every fitted font depends on it, since a
+    // double division moves some cells by a pixel (23 pixels wide at 0.46 gives 50 high, not 49).
     FontCell cell {TruncToInt(float(charWidth) / aspect), charWidth};
     if (cell.height > maxHeight) {
         cell.height = maxHeight;
