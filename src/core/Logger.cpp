@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +17,10 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +99,30 @@ void appendSingleByte(QByteArray& out, QStringView text)
     }
 }
 
+// Writes all of `bytes`, carrying on after a signal or a short write; a failure drops the rest.
+void writeAll(int file, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(file, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        data += written;
+        left -= written;
+    }
+}
+
+// True while `path` still leads to the file described by `file`: the rotation moves aside only the
+// log it wrote, never what has been put in its place since.
+bool namesFile(const QByteArray& path, const struct stat& file)
+{
+    struct stat now { };
+    return ::stat(path.constData(), &now) == 0 && now.st_dev == file.st_dev && now.st_ino == file.st_ino;
+}
+
 } // namespace
 
 Logger::Logger()
@@ -149,9 +178,17 @@ void Logger::Write(int lineLevel, const char* levelName, const QString& message)
         return;
 
     const QByteArray fileName = QFile::encodeName(instance->path);
-    std::FILE* file = std::fopen(fileName.constData(), "ab");
-    if (!file)
+    // Never blocking: a FIFO, a terminal or a device in the log's place would hold the opening
+    // (and every thread that logs) until something read it. Only a regular file takes the line.
+    const int file
+        = ::open(fileName.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file < 0)
         return;
+    struct stat written { };
+    if (::fstat(file, &written) != 0 || !S_ISREG(written.st_mode)) {
+        ::close(file);
+        return;
+    }
 
     const std::time_t now = clockForTests ? clockForTests() : std::time(nullptr);
     std::tm local {};
@@ -164,15 +201,18 @@ void Logger::Write(int lineLevel, const char* levelName, const QString& message)
     appendSingleByte(line, message);
     appendSingleByte(line, u"\n");
 
-    std::fseek(file, 0, SEEK_END);
-    const long long lengthBefore = ftello(file);
-    std::fwrite(line.constData(), 1, size_t(line.size()), file);
-    std::fclose(file);
+    const long long lengthBefore = written.st_size;
+    writeAll(file, line);
+    ::close(file);
 
-    if (lengthBefore >= instance->maxFileSize) {
+    if (lengthBefore >= instance->maxFileSize && namesFile(fileName, written)) {
         QString stamp = timeText.mid(4);
         stamp.replace(u':', u'-');
         const QByteArray target = QFile::encodeName(instance->path + u'.' + stamp + QStringLiteral(".bak"));
+        // Only a regular file of that name is replaced: a FIFO or a folder someone put there stays.
+        struct stat existing { };
+        if (::lstat(target.constData(), &existing) == 0 && !S_ISREG(existing.st_mode))
+            return;
         std::error_code ignored;
         std::filesystem::rename(fileName.constData(), target.constData(), ignored);
         // A storm of lines, or years of them, must not fill the disk.

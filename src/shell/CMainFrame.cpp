@@ -333,7 +333,7 @@ void CMainFrame::MoveToSelectedDisplay()
     showNormal();
     if (IsUsableDisplay(settings.displays, currentDisplay)) {
         if (QScreen* screen = settings.displays[currentDisplay - 1].monitor; screen && windowHandle())
-            windowHandle()->setScreen(screen);
+            MoveToScreen(*screen);
     }
     PlaceOuter(area.ToQRect());
     SetTopmost(!primary);
@@ -341,6 +341,21 @@ void CMainFrame::MoveToSelectedDisplay()
     raise();
     activateWindow();
     setFocus();
+}
+
+void CMainFrame::MoveToScreen(QScreen& screen)
+{
+    QWindow* window = windowHandle();
+    if (window->screen() == &screen)
+        return;
+    // A screen of another X screen (not a part of the same desktop) takes a new native window: Qt
+    // destroys the old one and makes the new one without mapping it, while the widget still counts
+    // itself as shown, so no later show would map it. Hidden across the change, the frame is
+    // shown on the new screen by the caller like any hidden window.
+    const bool newNativeWindow = window->screen() && !window->screen()->virtualSiblings().contains(&screen);
+    if (newNativeWindow)
+        hide();
+    window->setScreen(&screen);
 }
 
 void CMainFrame::OnDisplayChange()

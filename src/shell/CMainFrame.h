@@ -13,6 +13,7 @@
 class AppSettings;
 class QAction;
 class QActionGroup;
+class QScreen;
 class QTimer;
 
 // The main window: no menu bar, the display view in its middle, placed on the display chosen in
@@ -90,6 +91,8 @@ private:
     // On X11: off the task bar and pager while a tray holds the icon, above others while topmost.
     void ApplyWindowState();
     void PlaceOuter(const QRect& area);
+    // Puts the native window on `screen`; the caller shows the frame afterwards.
+    void MoveToScreen(QScreen& screen);
     PixRect AreaOf(int display) const;
 
     AppSettings& settings;

@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "DisplayDevices.h"
 #include "ExitSignals.h"
+#include "Logger.h"
 #include "MainFrameFactory.h"
 #include "ScreenSaverInhibition.h"
 #include "SingleInstance.h"
@@ -77,23 +78,24 @@ bool CQELApp::InitInstance()
     if (singleInstance->ActivatePreviousInstance())
         return false;
 
-    if (IsDelayedStart(arguments)) {
-        if (hooks.wait)
-            hooks.wait(delayedStartWait);
-        else if (exitSignals)
-            exitSignals->WaitFor(delayedStartWait);
-        else
-            std::this_thread::sleep_for(delayedStartWait);
-    }
-    // The steps below block without an event loop; a signal that came meanwhile ends the start-up
-    // at the next of these checks.
-    if (ExitPending())
-        return false;
+    // A signal during the wait has been taken from the pipe by the wait itself.
+    if (IsDelayedStart(arguments) && WaitAfterLogOn())
+        exitRequested = true;
 
     settingsCreated = !AppSettingsExist();
     AppSettings* settings = GetAppSettings();
     settings->BuildLanguageList();
     EnumerateDisplayDevices(settings->displays);
+
+    // The steps below block without an event loop; a signal that came meanwhile ends the start-up
+    // at the next of these checks.
+    if (ExitPending()) {
+        // Ended before anything was asked (a log-out during the wait after log-on): the settings
+        // are read without a question, so that the exit saves them and not defaults in their place.
+        LoadConfigurationForExit(*settings);
+        Logger::Info(QStringLiteral("Signal to end received during the start-up. Exiting from the application."));
+        return false;
+    }
 
     if (!StartupConfiguration(*settings, hooks.dialogs) || ExitPending())
         return false;
@@ -117,6 +119,19 @@ bool CQELApp::InitInstance()
     else
         screenSaver->Inhibit(title);
     return true;
+}
+
+bool CQELApp::WaitAfterLogOn()
+{
+    if (hooks.wait) {
+        hooks.wait(delayedStartWait);
+        return false;
+    }
+    // Without the signals caught (or outside Run) the wait still lasts its whole time.
+    if (exitSignals)
+        return exitSignals->WaitFor(delayedStartWait);
+    std::this_thread::sleep_for(delayedStartWait);
+    return false;
 }
 
 int CQELApp::ExitInstance()

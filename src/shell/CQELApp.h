@@ -18,7 +18,8 @@ class QWidget;
 // What start-up reaches outside itself. Every empty member takes the program's own.
 struct CQELAppHooks {
     StartupDialogs dialogs;
-    // The wait after a start with "/delay"; by default it sleeps, ending early on a signal to end.
+    // The wait after a start with "/delay"; by default it sleeps, ending early on a signal to end
+    // (which then ends the start-up).
     std::function<void(std::chrono::milliseconds)> wait;
     // Creates the main window; CreateMainFrame by default.
     std::function<std::unique_ptr<QWidget>(AppSettings&)> createFrame;
@@ -62,6 +63,8 @@ private:
     void RequestExit();
     // True once the program has been asked to end, also by a signal not yet seen by the event loop.
     bool ExitPending();
+    // The wait after a log-on start; true when a signal to end came during it.
+    bool WaitAfterLogOn();
 
     QStringList arguments;
     CQELAppHooks hooks;

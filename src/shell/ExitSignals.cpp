@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -82,8 +83,12 @@ bool ExitSignals::TakePending()
 
 bool ExitSignals::WaitFor(std::chrono::milliseconds duration)
 {
-    if (readFd < 0)
+    if (readFd < 0) {
+        // A wait that a caller relies on (the one after log-on) must not end early only because
+        // nothing could interrupt it.
+        std::this_thread::sleep_for(duration);
         return false;
+    }
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + duration;
     for (;;) {

@@ -27,7 +27,8 @@ public:
 
     // True when one of the signals came since the last call; never blocks. Does not emit.
     bool TakePending();
-    // Waits up to `duration` for one of the signals; true as soon as one came (it is taken).
+    // Waits up to `duration` for one of the signals; true as soon as one came (it is taken). When
+    // the signals are not installed, none can come: it sleeps the whole `duration` and is false.
     bool WaitFor(std::chrono::milliseconds duration);
 
 signals:

@@ -120,6 +120,13 @@ bool StartupConfiguration(AppSettings& settings, const StartupDialogs& dialogs)
     return ConfigWizard(dialogs, settings);
 }
 
+void LoadConfigurationForExit(AppSettings& settings)
+{
+    settings.exitSaveAllowed = ConfigManager::Instance()->Load(false);
+    if (settings.exitSaveAllowed)
+        settings.LoadConfiguration(false);
+}
+
 bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs)
 {
     settings.systemManager = SystemManager::Instance();

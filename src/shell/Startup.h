@@ -21,6 +21,11 @@ constexpr unsigned connectionQuestionId = 150;
 // start-up.
 bool StartupConfiguration(AppSettings& settings, const StartupDialogs& dialogs = {});
 
+// For a start-up that ends before its configuration step: loads the settings file without asking
+// anything, so that the exit saves what it holds. A file that is missing or cannot be read is not
+// written at the exit, so that the next start still asks for it.
+void LoadConfigurationForExit(AppSettings& settings);
+
 // Replaces the data source with one made from the settings and starts the acquisition thread
 // with it; when that fails, offers the wizard. False ends the start-up.
 bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs = {});

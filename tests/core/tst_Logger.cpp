@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +12,10 @@
 #include <atomic>
 #include <clocale>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class tst_Logger : public QObject {
     Q_OBJECT
@@ -27,6 +32,9 @@ private slots:
     void rotationReplacesExistingBackup();
     void rotationKeepsTheNewestFiles();
     void unopenableFileDropsTheLine();
+    void onlyARegularFileTakesTheLine_data();
+    void onlyARegularFileTakesTheLine();
+    void rotationLeavesAFifoInItsWay();
     void concurrentWritersKeepLinesWhole();
 
 private:
@@ -283,6 +291,76 @@ void tst_Logger::unopenableFileDropsTheLine()
     QVERIFY(Logger::Initialize());
     Logger::Error(QStringLiteral("lost"));
     QVERIFY(QFileInfo(logPath()).isDir());
+}
+
+void tst_Logger::onlyARegularFileTakesTheLine_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("withReader");
+    // Opening a FIFO for writing waits for a reader: the logging thread would hang there.
+    QTest::newRow("FIFO") << false << false;
+    // With a reader the opening succeeds, but the line must not go to whoever reads.
+    QTest::newRow("FIFO with a reader") << false << true;
+    QTest::newRow("link to a FIFO") << true << false;
+}
+
+void tst_Logger::onlyARegularFileTakesTheLine()
+{
+    QFETCH(bool, linked);
+    QFETCH(bool, withReader);
+    const QByteArray fifo = QFile::encodeName(linked ? dir->filePath(QStringLiteral("elsewhere")) : logPath());
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    if (linked)
+        QVERIFY(QFile::link(QFile::decodeName(fifo), logPath()));
+    int reader = -1;
+    if (withReader)
+        QVERIFY((reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) >= 0);
+    QVERIFY(Logger::Initialize());
+
+    std::atomic<bool> returned {false};
+    std::thread writer([&returned] {
+        Logger::Error(QStringLiteral("not into a FIFO"));
+        Logger::Info(QStringLiteral("nor this"));
+        returned = true;
+    });
+    const bool inTime = QTest::qWaitFor([&returned] { return returned.load(); }, 5000);
+    if (!inTime && reader < 0) {
+        // A writer held in the opening is let go by a reader, so that the test can end.
+        reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    writer.join();
+    QByteArray received(4096, '\0');
+    const ssize_t length = reader >= 0 ? ::read(reader, received.data(), size_t(received.size())) : -1;
+    if (reader >= 0)
+        ::close(reader);
+    QVERIFY2(inTime, "the log call hung on the FIFO");
+    QVERIFY2(length <= 0, received.left(int(length)).constData());
+    struct stat status { };
+    QCOMPARE(::stat(fifo.constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+void tst_Logger::rotationLeavesAFifoInItsWay()
+{
+    QVERIFY(Logger::Initialize());
+    Logger::SetClockForTests(&fakeClock);
+    fakeNow = 1262347200; // 1 Jan 2010, noon UTC
+    const QByteArray target = QFile::encodeName(dir->filePath(rotatedName(fakeNow)));
+    QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+    QVERIFY(WriteBytes(logPath(), QByteArray(Logger::defaultMaxFileSize, 'x')));
+
+    // The moved-aside name is taken by something that is not a file: it stays, and so does the log.
+    Logger::Info(QStringLiteral("kept"));
+    struct stat status { };
+    QCOMPARE(::lstat(target.constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
+    QVERIFY(readLog().endsWith("[INFO]: kept\r\n"));
+
+    // A second later the name is free, and the log is moved aside as usual.
+    fakeNow = fakeNow + 1;
+    Logger::Info(QStringLiteral("moved"));
+    QVERIFY(!QFile::exists(logPath()));
+    QVERIFY(ReadBytes(dir->filePath(rotatedName(fakeNow))).endsWith("[INFO]: moved\r\n"));
 }
 
 void tst_Logger::concurrentWritersKeepLinesWhole()

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -21,7 +22,11 @@ extern char** environ;
 // never collide; ZAVORA_XVFB_DISPLAYS ("51-58") limits it to the numbers a developer may use.
 class XvfbServer {
 public:
-    XvfbServer() = default;
+    // One X screen per entry of `screens` ("WIDTHxHEIGHTxDEPTH"), numbered from 0.
+    explicit XvfbServer(std::vector<std::string> screens = {"1280x1024x24"})
+        : screens(std::move(screens))
+    {
+    }
     ~XvfbServer() { Stop(); }
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -74,9 +79,10 @@ private:
         std::vector<std::string> arguments {"Xvfb"};
         if (number >= 0)
             arguments.push_back(":" + std::to_string(number));
-        for (const char* argument : {"-displayfd", "", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"})
-            arguments.emplace_back(argument);
-        arguments[number >= 0 ? 3 : 2] = std::to_string(fds[1]);
+        arguments.insert(arguments.end(), {"-displayfd", std::to_string(fds[1])});
+        for (size_t i = 0; i < screens.size(); ++i)
+            arguments.insert(arguments.end(), {"-screen", std::to_string(i), screens[i]});
+        arguments.insert(arguments.end(), {"-nolisten", "tcp", "-noreset"});
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -115,6 +121,7 @@ private:
         return true;
     }
 
+    std::vector<std::string> screens;
     pid_t pid = -1;
     QByteArray display;
 };

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The signals that end the program: first the catching itself, then the real program, started in
 // a program folder of its own on the demo file, ended by a signal as a log-out or a service stop
@@ -26,10 +27,14 @@ private slots:
     void signalReachesTheEventLoop_data();
     void signalReachesTheEventLoop();
     void signalBeforeTheEventLoopIsKept();
+    void waitWithoutTheSignalsLastsItsTime();
     void previousHandlingComesBack();
     void programLeavesThroughItsExitSequence_data();
     void programLeavesThroughItsExitSequence();
     void exitWithASilentTimerIsPrompt();
+    void signalDuringTheLogOnDelayEndsTheProgram_data();
+    void signalDuringTheLogOnDelayEndsTheProgram();
+    void fifoInPlaceOfTheLogDoesNotHoldTheProgram();
 
 private:
     static void AddSignalRows();
@@ -78,6 +83,20 @@ void tst_ExitSignals::signalBeforeTheEventLoopIsKept()
     ::raise(SIGINT);
     QVERIFY(exitSignals.WaitFor(std::chrono::hours(1)));
     QVERIFY(!exitSignals.TakePending());
+}
+
+void tst_ExitSignals::waitWithoutTheSignalsLastsItsTime()
+{
+    ExitSignals holder;
+    ExitSignals second;
+    QVERIFY(!second.IsInstalled());
+    // Nothing can end this wait early, so it must not end early by itself either: the wait after a
+    // log-on start would otherwise be gone.
+    constexpr std::chrono::milliseconds wait {300};
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY(!second.WaitFor(wait));
+    QVERIFY2(waited.elapsed() >= wait.count(), qPrintable(QString::number(waited.elapsed())));
 }
 
 void tst_ExitSignals::previousHandlingComesBack()
@@ -144,9 +163,8 @@ public:
         return QDir(Path(QStringLiteral("run"))).entryList(QDir::Files | QDir::System | QDir::Hidden);
     }
 
-    // Starts the program headless; true once it answers later starts, that is once its window is
-    // up and it runs its event loop.
-    bool Start(QProcess& zavora) const
+    // Starts the program headless with `arguments`; true once it runs.
+    bool Launch(QProcess& zavora, const QStringList& arguments = {}) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"})
@@ -156,8 +174,15 @@ public:
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), Path(QStringLiteral("config")));
         zavora.setProcessEnvironment(environment);
         zavora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        zavora.start(Path(QStringLiteral("zavora")), {});
-        if (!zavora.waitForStarted())
+        zavora.start(Path(QStringLiteral("zavora")), arguments);
+        return zavora.waitForStarted();
+    }
+
+    // Starts the program headless; true once it answers later starts, that is once its window is
+    // up and it runs its event loop.
+    bool Start(QProcess& zavora) const
+    {
+        if (!Launch(zavora))
             return false;
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() && zavora.state() == QProcess::Running) {
@@ -243,6 +268,71 @@ void tst_ExitSignals::exitWithASilentTimerIsPrompt()
     QCOMPARE(::kill(pid_t(again.processId()), SIGTERM), 0);
     QVERIFY(again.waitForFinished(15000));
     QCOMPARE(again.exitCode(), 0);
+}
+
+void tst_ExitSignals::signalDuringTheLogOnDelayEndsTheProgram_data()
+{
+    AddSignalRows();
+}
+
+void tst_ExitSignals::signalDuringTheLogOnDelayEndsTheProgram()
+{
+    QFETCH(int, signalNumber);
+
+    ProgramFolder program({});
+    QVERIFY(program.ready);
+    program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
+    QVERIFY(WriteBytes(program.Ini(), program.settings));
+    const QString ini = program.Ini();
+
+    // A log-on start, ended by the log-out in its first 30 seconds: the instance lock is taken
+    // just before the wait.
+    QProcess zavora;
+    QVERIFY(program.Launch(zavora, {QStringLiteral("/delay")}));
+    QTRY_COMPARE_WITH_TIMEOUT(program.InstanceFiles().filter(QStringLiteral(".lock")).size(), 1, 10000);
+    QElapsedTimer exit;
+    exit.start();
+    QCOMPARE(::kill(pid_t(zavora.processId()), signalNumber), 0);
+    // Well before the wait's 30 seconds would have run out.
+    QVERIFY(zavora.waitForFinished(15000));
+    qInfo("exit from the log-on delay took %lld ms", exit.elapsed());
+    QCOMPARE(zavora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zavora.exitCode(), 0);
+
+    const QStringList log = LogTexts(program.Path(QStringLiteral("zavora.log")));
+    QVERIFY2(
+        log.contains(QStringLiteral("INFO: Signal to end received during the start-up. Exiting from the application.")),
+        qPrintable(log.join(u'\n')));
+    QVERIFY(!log.contains(QStringLiteral("INFO: System started.")));
+    // Saved as at every exit, from what the file held.
+    QCOMPARE(ReadBytes(ini + QStringLiteral(".bak")), program.settings);
+    const QByteArray saved = ReadBytes(ini);
+    QVERIFY2(saved.contains("selectedTemplate=demo-lanes.xml\r\n") && saved.contains("TimeChartColor=0x8A2BE2\r\n"),
+        saved.constData());
+    QCOMPARE(program.InstanceFiles(), QStringList());
+}
+
+void tst_ExitSignals::fifoInPlaceOfTheLogDoesNotHoldTheProgram()
+{
+    ProgramFolder program({});
+    QVERIFY(program.ready);
+    program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
+    QVERIFY(WriteBytes(program.Ini(), program.settings));
+    const QByteArray log = QFile::encodeName(program.Path(QStringLiteral("zavora.log")));
+    QCOMPARE(::mkfifo(log.constData(), 0600), 0);
+
+    // Nobody reads the FIFO: the lines are dropped, and the program comes up and leaves as usual.
+    QProcess zavora;
+    QVERIFY(program.Start(zavora));
+    QCOMPARE(::kill(pid_t(zavora.processId()), SIGTERM), 0);
+    QVERIFY(zavora.waitForFinished(15000));
+    QCOMPARE(zavora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zavora.exitCode(), 0);
+    QCOMPARE(ReadBytes(program.Ini() + QStringLiteral(".bak")), program.settings);
+    QCOMPARE(program.InstanceFiles(), QStringList());
+    struct stat status { };
+    QCOMPARE(::stat(log.constData(), &status), 0);
+    QVERIFY(S_ISFIFO(status.st_mode));
 }
 
 QTEST_GUILESS_MAIN(tst_ExitSignals)

@@ -117,6 +117,7 @@ private slots:
     void closingTheLastWindowDoesNotQuit();
     void endedFromOutsideLikeTheTraysExit_data();
     void endedFromOutsideLikeTheTraysExit();
+    void signalDuringTheDelayedStartEndsIt_data();
     void signalDuringTheDelayedStartEndsIt();
     void signalDuringAQuestionEndsTheStart();
 
@@ -754,17 +755,40 @@ void tst_Startup::endedFromOutsideLikeTheTraysExit()
     QVERIFY(ReadBytes(iniPath()).contains("Language=2\r\n"));
 }
 
+void tst_Startup::signalDuringTheDelayedStartEndsIt_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::newRow("settings file") << true;
+    // A first start: nothing is written, so that the next start still asks for the language.
+    QTest::newRow("no settings file") << false;
+}
+
 void tst_Startup::signalDuringTheDelayedStartEndsIt()
 {
+    QFETCH(bool, withFile);
+    if (withFile)
+        PrepareFile(FileState::Complete);
+    const QByteArray before = ReadBytes(iniPath());
     FakeDialogs fakes;
     CQELAppHooks hooks = Hooks(fakes);
     hooks.wait = [](std::chrono::milliseconds) { ::raise(SIGTERM); };
     CQELApp app(QStringList {QStringLiteral("zavora"), QStringLiteral("/delay")}, hooks);
     QCOMPARE(app.Run(), 0);
-    // Nothing after the wait: no settings, no dialog, no file.
+    // Nothing is asked and nothing is started after the wait, but the exit saves the settings.
     QCOMPARE(fakes.calls, QStringList());
-    QVERIFY(!QFileInfo::exists(iniPath()));
-    QVERIFY(!QFileInfo::exists(logPath()));
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(!SystemManager::Instance()->running);
+    if (!withFile) {
+        QVERIFY(!QFileInfo::exists(iniPath()));
+        QVERIFY(!QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+        return;
+    }
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
+    // The loaded colours are saved, not the defaults in their place.
+    const QByteArray saved = ReadBytes(iniPath());
+    QVERIFY2(saved.contains("A=0x102030\r\n") && saved.contains("RetryTimeInterval=7\r\n"), saved.constData());
+    QVERIFY(ReadLog(logPath()).contains(LogLine {QStringLiteral("INFO"),
+        QStringLiteral("Signal to end received during the start-up. Exiting from the application.")}));
 }
 
 void tst_Startup::signalDuringAQuestionEndsTheStart()
