@@ -11,6 +11,10 @@
 // (Qt's paint engine hands large fills to helper threads), the floor and the ratios.
 // The transfer of the backing store to the X server is not in these; scripts/measure-display
 // measures the running program.
+// Most of the text's cost is Qt filling glyphs above 64 pixels as outlines. Raising Qt's glyph-cache
+// limit (QT_MAX_CACHED_GLYPH_SIZE) does not make them cheaper on Qt 6.4: the painter then asks for
+// cached glyphs, FreeType's font engine still holds no bitmap above 64 pixels, and the large
+// digits are not drawn at all, so the figures fall only by what is missing.
 
 #include "AppSettings.h"
 #include "Box.h"
@@ -265,6 +269,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (qEnvironmentVariableIntValue("QT_MAX_CACHED_GLYPH_SIZE") > 64)
+        std::printf("QT_MAX_CACHED_GLYPH_SIZE is above 64: text from 65 pixels up to that size is not drawn, "
+                    "and the figures leave it out\n\n");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -18,13 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
-#include <QHash>
 #include <QRegion>
 
 #include <algorithm>
-#include <array>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -32,37 +28,6 @@ constexpr unsigned textTemplateFailed = 151;
 constexpr unsigned textTitle = 135;
 constexpr unsigned textApplication = 57344;
 constexpr int backgroundPicture = 130;
-
-// A full-size RGB32 image needed for a moment: its memory is mapped from the system and handed
-// back when the image goes, so that it never stays behind in the heap.
-class ScratchImage {
-public:
-    explicit ScratchImage(QSize size)
-        : bytes(size_t(size.width()) * size_t(size.height()) * sizeof(QRgb))
-    {
-        void* mapped
-            = bytes ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
-        if (mapped == MAP_FAILED)
-            return;
-        memory = mapped;
-        image = QImage(static_cast<uchar*>(memory), size.width(), size.height(), qsizetype(size.width()) * 4,
-            QImage::Format_RGB32);
-    }
-    ~ScratchImage()
-    {
-        image = QImage();
-        if (memory)
-            munmap(memory, bytes);
-    }
-    ScratchImage(const ScratchImage&) = delete;
-    ScratchImage& operator=(const ScratchImage&) = delete;
-
-    QImage image;
-
-private:
-    size_t bytes = 0;
-    void* memory = nullptr;
-};
 
 } // namespace
 
@@ -229,16 +194,25 @@ void CQELView::OnDraw(QPainter& dc, const QRegion& area)
         const QRect clientRect = client.ToQRect();
         const QRegion shown = open & clientRect;
         if (picture.isNull()) {
-            // No memory for the stretched copy: stretched at every paint, as it always was.
+            // No memory for the stretched copy: the picture is stretched by this paint instead.
             dc.save();
             dc.setClipRegion(shown, Qt::IntersectClip);
             PixRect target = client;
             background.Render(target, dc);
             dc.restore();
         } else if (picture.format() == QImage::Format_Indexed8) {
-            // Qt would convert the whole eight-bit picture for every piece drawn from it: each
-            // piece is turned into the screen's colours a few rows at a time instead.
-            DrawIndexed(dc, picture, shown, clientRect.topLeft());
+            // Qt draws an eight-bit picture pixel by pixel through its colour table, several
+            // times slower than a copy in the screen's format: each piece is converted to that
+            // format a few rows at a time, so that the converted rows stay small.
+            constexpr int stripRows = 16;
+            for (const QRect& r : shown) {
+                const QRect from = r.translated(-clientRect.topLeft());
+                for (int top = from.top(); top <= from.bottom(); top += stripRows) {
+                    const QRect strip(from.left(), top, from.width(), std::min(stripRows, from.bottom() + 1 - top));
+                    dc.drawImage(strip.topLeft() + clientRect.topLeft(),
+                        picture.copy(strip).convertToFormat(QImage::Format_RGB32));
+                }
+            }
         } else {
             for (const QRect& r : shown)
                 dc.drawImage(r.topLeft(), picture, r.translated(-clientRect.topLeft()));
@@ -250,33 +224,6 @@ void CQELView::OnDraw(QPainter& dc, const QRegion& area)
     dc.setBackgroundMode(Qt::TransparentMode);
     layout.Draw(dc, &area);
     dc.restore();
-}
-
-void CQELView::DrawIndexed(QPainter& dc, const QImage& picture, const QRegion& area, QPoint origin)
-{
-    constexpr int stripRows = 16;
-    if (backgroundStrip.width() < picture.width())
-        backgroundStrip = QImage(picture.width(), stripRows, QImage::Format_RGB32);
-    // Indices past the picture's table show black. A full table of 256 lets the loop below index
-    // it without a bounds check for every pixel, which was most of this copy's cost.
-    std::array<QRgb, 256> colours;
-    colours.fill(0xFF000000u);
-    const QList<QRgb> table = picture.colorTable();
-    std::copy_n(table.cbegin(), std::min<qsizetype>(table.size(), qsizetype(colours.size())), colours.begin());
-    for (const QRect& r : area) {
-        const QRect from = r.translated(-origin) & picture.rect();
-        const int width = from.width();
-        for (int top = from.top(); top <= from.bottom(); top += stripRows) {
-            const int rows = std::min(stripRows, from.bottom() + 1 - top);
-            for (int y = 0; y < rows; ++y) {
-                const uchar* indices = picture.constScanLine(top + y) + from.left();
-                auto* to = reinterpret_cast<QRgb*>(backgroundStrip.scanLine(y));
-                for (int x = 0; x < width; ++x)
-                    to[x] = colours[indices[x]];
-            }
-            dc.drawImage(QPoint(from.left(), top) + origin, backgroundStrip, QRect(0, 0, from.width(), rows));
-        }
-    }
 }
 
 const QImage& CQELView::ScaledBackground()
@@ -292,64 +239,15 @@ const QImage& CQELView::ScaledBackground()
 
     // A GIF has at most 256 colours, and a stretch without smoothing only repeats the picture's
     // pixels: eight bits a pixel hold both the picture and its stretched copy exactly, at a
-    // quarter of the screen's format. Both are kept so; a picture of more colours keeps its own
-    // format, and its stretched copy the screen's.
+    // quarter of the screen's format, and Qt stretches them so without a full-size copy in
+    // between. A picture of more colours keeps its own format.
     if (background.picture.format() != QImage::Format_Indexed8) {
         QImage indexed = background.picture.convertToFormat(QImage::Format_Indexed8);
         if (indexed.colorCount() < 256 || indexed.convertToFormat(background.picture.format()) == background.picture)
             background.picture = std::move(indexed);
     }
     scaledBackgroundKey = background.picture.cacheKey();
-    if (background.picture.format() != QImage::Format_Indexed8) {
-        scaledBackground = QImage(size, QImage::Format_RGB32);
-        QPainter painter(&scaledBackground);
-        PixRect target {0, 0, size.width(), size.height()};
-        background.Render(target, painter);
-        return scaledBackground;
-    }
-
-    // Stretched by the very drawing a paint used to do over the whole window, from the picture
-    // as it was decoded, so that the pixels are the ones that paint gave. Both full-size images
-    // live only for this and go back to the system at once.
-    const QList<QRgb> colours = background.picture.colorTable();
-    ScratchImage decoded(background.picture.size());
-    ScratchImage stretched(size);
-    if (decoded.image.isNull() || stretched.image.isNull())
-        return scaledBackground;
-    for (int y = 0; y < decoded.image.height(); ++y) {
-        const uchar* from = background.picture.constScanLine(y);
-        auto* to = reinterpret_cast<QRgb*>(decoded.image.scanLine(y));
-        for (int x = 0; x < decoded.image.width(); ++x)
-            to[x] = colours.value(from[x], 0xFF000000u);
-    }
-    {
-        ResourcePicture original;
-        original.picture = decoded.image;
-        original.himetricSize = background.himetricSize;
-        QPainter painter(&stretched.image);
-        PixRect target {0, 0, size.width(), size.height()};
-        original.Render(target, painter);
-    }
-    // Each pixel back to its index, by hand: Qt's own conversion would hold a second full-size
-    // image on the way.
-    QHash<QRgb, uchar> indexOf;
-    for (qsizetype i = 0; i < colours.size(); ++i)
-        indexOf.insert(colours[i] | 0xFF000000u, uchar(i));
-    scaledBackground = QImage(size, QImage::Format_Indexed8);
-    scaledBackground.setColorTable(colours);
-    for (int y = 0; y < size.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(stretched.image.constScanLine(y));
-        uchar* to = scaledBackground.scanLine(y);
-        QRgb last = from[0] ^ 1u;
-        uchar index = 0;
-        for (int x = 0; x < size.width(); ++x) {
-            if (from[x] != last) {
-                last = from[x];
-                index = indexOf.value(last | 0xFF000000u, 0);
-            }
-            to[x] = index;
-        }
-    }
+    scaledBackground = background.picture.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return scaledBackground;
 }
 

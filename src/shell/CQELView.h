@@ -77,8 +77,6 @@ protected:
 
 private:
     void OnDraw(QPainter& dc, const QRegion& area);
-    // Draws the area from an eight-bit picture placed at origin.
-    void DrawIndexed(QPainter& dc, const QImage& picture, const QRegion& area, QPoint origin);
     bool RunWizard(bool centre);
     void CentrePopup();
 
@@ -97,6 +95,4 @@ private:
     bool reloading = false;
     QImage scaledBackground;
     qint64 scaledBackgroundKey = 0;
-    // A few rows of the stretched picture in the screen's colours, reused by every paint.
-    QImage backgroundStrip;
 };
