@@ -22,5 +22,6 @@ constexpr unsigned connectionQuestionId = 150;
 bool StartupConfiguration(AppSettings& settings, const StartupDialogs& dialogs = {});
 
 // Replaces the data source with one made from the settings and starts the acquisition thread
-// with it; when that fails, offers the wizard. False ends the start-up.
+// with it; when that fails, offers the wizard. False ends the start-up; when the user chose so
+// (No, or the wizard cancelled), the settings' exitRequested is set as well.
 bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs = {});

@@ -177,6 +177,8 @@ bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, con
     settings.LoadConfiguration(true);
     // A failed reconnection may offer the wizard again: that one must be able to open.
     settings.wizardRunning = false;
+    // When it fails and the user does not go on, the settings' exitRequested tells the caller to
+    // end the program; the settings are saved either way.
     ConnectDataSource(settings, dialogs);
     return true;
 }

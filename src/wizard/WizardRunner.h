@@ -31,7 +31,8 @@ struct WizardChoices {
 bool RunLanguageDialog(AppSettings& settings);
 
 // Shows the configuration wizard; true only when the user pressed Finish and the settings file
-// was saved (Finish also reloads the settings and reconnects the data source).
+// was saved (Finish also reloads the settings and reconnects the data source; when that fails and
+// the user does not go on, settings.exitRequested is set and the caller ends the program).
 bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay);
 
 // The choices of a sheet whose pages were all visited.

@@ -100,7 +100,8 @@ private slots:
     void settingsSaveFailure();
     void templateWriteFailure_data();
     void templateWriteFailure();
-    void failedReconnectionOpensTheWizardAgain();
+    void failedReconnectionAfterFinish_data();
+    void failedReconnectionAfterFinish();
 
 private:
     QString path(const QString& name) const { return root.filePath(name); }
@@ -478,6 +479,7 @@ void tst_WizardRunner::finish()
     QVERIFY(settings->communicator);
     QVERIFY(SystemManager::Instance()->running);
     QVERIFY(asked.isEmpty());
+    QVERIFY(!settings->exitRequested);
     ShowTimeInSeconds = true;
 
     // The template is well-formed XML and reads back to the same boxes.
@@ -683,8 +685,23 @@ void tst_WizardRunner::templateWriteFailure()
     QCOMPARE(QDir(templatesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
 }
 
-void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
+void tst_WizardRunner::failedReconnectionAfterFinish_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("Yes, the new wizard cancelled")
+        << true << QStringLiteral("ERROR: User cancelled the configuration wizard. Exiting from the application.");
+    QTest::newRow("No")
+        << false
+        << QStringLiteral("ERROR: User selected not to run the configuration wizard. Exiting from the application.");
+}
+
+void tst_WizardRunner::failedReconnectionAfterFinish()
+{
+    QFETCH(bool, yes);
+    QFETCH(QString, lastLine);
+
     ConfigManager::Instance()->Load(false);
     ScreenLayout layout;
     QVERIFY(LoadShipped(layout, QStringLiteral("two-lanes.xml")));
@@ -692,7 +709,7 @@ void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
     StartupDialogs dialogs;
     dialogs.askYesNo = [&](unsigned id) {
         asked.append(QString::number(id));
-        return true;
+        return yes;
     };
     bool reopened = false;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
@@ -704,10 +721,12 @@ void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
     QVERIFY(FinishConfigWizard(
         *settings, DemoChoices(path(QStringLiteral("no-such-demo.txt"))), *layout.grid, false, dialogs));
     QCOMPARE(asked, QStringList {QStringLiteral("150")});
-    QVERIFY(reopened);
+    QCOMPARE(reopened, yes);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(LogTexts(logPath()).last(),
-        QStringLiteral("ERROR: User cancelled the configuration wizard. Exiting from the application."));
+    QCOMPARE(LogTexts(logPath()).last(), lastLine);
+    // The settings were saved; the caller is told to end the program, as the log says.
+    QVERIFY(ReadBytes(iniPath()).contains("FilePath=" + path(QStringLiteral("no-such-demo.txt")).toUtf8()));
+    QVERIFY(settings->exitRequested);
 }
 
 QTEST_MAIN(tst_WizardRunner)
