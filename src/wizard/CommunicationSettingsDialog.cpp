@@ -45,7 +45,6 @@ constexpr unsigned fileDialogTitleId = 133;
 constexpr unsigned dataFilesTextId = 154;
 
 const QString commSection = QStringLiteral("CommSettings");
-const QString driveThruSection = QStringLiteral("DriveThruSettings");
 const QString applicationSection = QStringLiteral("ApplicationSettings");
 
 // Indented under its radio button, as the dialog groups them.
@@ -347,14 +346,13 @@ void CommunicationSettingsDialog::TestSucceeded()
         return;
     }
     const SideRecord& first = sides.front();
-    const int events = int(first.events.size());
-    const int driveThrus = int(sides.size());
-    const int maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
-
-    ConfigManager* config = ConfigManager::Instance();
-    config->SetInt(driveThruSection, QStringLiteral("NumberOfEvents"), events);
-    config->SetInt(driveThruSection, QStringLiteral("NumberOfDriveThrus"), driveThrus);
-    config->SetInt(driveThruSection, QStringLiteral("MaximumCars"), maximumCars);
+    TestedCounts counts;
+    counts.events = int(first.events.size());
+    counts.driveThrus = int(sides.size());
+    counts.maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
+    // Kept with the page's other choices until Finish: a test alone changes no setting, since the
+    // exit saves whatever the settings in memory hold, also after a cancelled wizard.
+    testedCounts = counts;
 
     savedFilePath = filePath;
     status = LoadText(successTextId);
@@ -362,14 +360,15 @@ void CommunicationSettingsDialog::TestSucceeded()
     DoDataExchange(false);
     Logger::Info(QStringLiteral("Number of events is %1, Number of Drive-thrus is %2 and  \t\t\t\t\t\t\t number of "
                                 "max cars is %3")
-                     .arg(events)
-                     .arg(driveThrus)
-                     .arg(maximumCars));
+                     .arg(counts.events)
+                     .arg(counts.driveThrus)
+                     .arg(counts.maximumCars));
     SetWizardButtons(WizardNext);
 }
 
 void CommunicationSettingsDialog::TestFailed(unsigned textId)
 {
+    testedCounts.reset();
     status = LoadText(textId);
     SetWizardButtons(0);
     validated = false;

@@ -95,6 +95,7 @@ private slots:
     void finish_data();
     void finish();
     void cancelWritesNothing();
+    void cancelAfterATestChangesNoSetting();
     void failedSaveThroughTheRunner();
     void settingsSaveFailure_data();
     void settingsSaveFailure();
@@ -532,6 +533,53 @@ void tst_WizardRunner::cancelWritesNothing()
 
     // The wizard opens again afterwards.
     QVERIFY(OpensAgain(true));
+}
+
+void tst_WizardRunner::cancelAfterATestChangesNoSetting()
+{
+    // The settings of a two-lane timer; the user then tests a one-lane demo file and cancels.
+    const QByteArray ini = "[CommSettings]\r\nDataFromFile=0\r\nAddress=10.0.0.9\r\nPort=4000\r\n"
+                           "[DriveThruSettings]\r\nMaximumCars=12\r\nNumberOfDriveThrus=2\r\nNumberOfEvents=4\r\n";
+    QVERIFY(WriteBytes(iniPath(), ini));
+    QVERIFY(ConfigManager::Instance()->Load(false));
+    settings->exitSaveAllowed = true;
+    QString status;
+    QList<int> tested;
+    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
+        auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
+        CommunicationSettingsDialog* page = sheet->ConnectionPage();
+        page->fileRadio->click();
+        ui.fileToChoose = path(QStringLiteral("demo.txt"));
+        page->browseButton->click();
+        page->validateButton->click();
+        status = page->statusLabel->text();
+        if (page->testedCounts)
+            tested = {page->testedCounts->driveThrus, page->testedCounts->events, page->testedCounts->maximumCars};
+        sheet->button(QWizard::CancelButton)->click();
+    });
+    QVERIFY(!RunConfigWizard(*settings, false));
+    QCOMPARE(status, LoadText(129));
+
+    // Neither the settings in memory nor, after the exit's save, the file have changed.
+    const QString section = QStringLiteral("DriveThruSettings");
+    QList<int> stored;
+    for (const QString& key :
+        {QStringLiteral("NumberOfDriveThrus"), QStringLiteral("NumberOfEvents"), QStringLiteral("MaximumCars")}) {
+        int value = -100;
+        ConfigManager::Instance()->GetInt(section, key, value);
+        stored.append(value);
+    }
+    QCOMPARE(stored, (QList<int> {2, 4, 12}));
+    settings->Shutdown();
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), ini);
+    const IniValues saved = ReadIni(iniPath());
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/NumberOfDriveThrus")), QStringLiteral("2"));
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/NumberOfEvents")), QStringLiteral("4"));
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/MaximumCars")), QStringLiteral("12"));
+    QCOMPARE(saved.value(QStringLiteral("CommSettings/DataFromFile")), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(writtenTemplate()));
+    // The pages had the tested counts while the wizard was open.
+    QCOMPARE(tested, (QList<int> {1, 2, 8}));
 }
 
 void tst_WizardRunner::failedSaveThroughTheRunner()
