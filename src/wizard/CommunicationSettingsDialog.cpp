@@ -293,6 +293,14 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
         Logger::Info(QStringLiteral("Data source has been changed."));
     std::unique_ptr<CommunicationInterface> source = CreateCommunicator();
     packet->Clear();
+    if (!source) {
+        // Only a port outside 1 to 65535 gives no source: no connection is tried, and the log says
+        // why rather than that nothing was there to test.
+        Logger::Error(
+            QStringLiteral("Connection test failed. The port \"%1\" is not a number from 1 to 65535.").arg(port));
+        TestFailed(noConnectionTextId);
+        return;
+    }
     Logger::Info(QStringLiteral("Testing Connection with new Data Source."));
     bool sample = true;
     const bool opened = manager && TestSource(source.get(), sample);

@@ -58,6 +58,8 @@ private slots:
     void demoFileValidates();
     void failedTests_data();
     void failedTests();
+    void refusedPorts_data();
+    void refusedPorts();
     void sourceRadioDisablesNextUntilComingBack();
     void timerSource_data();
     void timerSource();
@@ -271,12 +273,6 @@ void tst_CommunicationSettingsDialog::failedTests_data()
                                  << QStringLiteral("ERROR: Failed to load sample data packet. Operation timed out.");
     QTest::newRow("side-less packet") << QStringLiteral("side-less.txt") << QString() << 130u
                                       << QStringLiteral("INFO: Sample data packet loaded successfully.");
-    QTest::newRow("port 70000") << QString() << QStringLiteral("70000") << 131u
-                                << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
-    QTest::newRow("port 0") << QString() << QStringLiteral("0") << 131u
-                            << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
-    QTest::newRow("port not a number") << QString() << QStringLiteral("port") << 131u
-                                       << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
 }
 
 void tst_CommunicationSettingsDialog::failedTests()
@@ -306,6 +302,40 @@ void tst_CommunicationSettingsDialog::failedTests()
     // Another try on the same page works as the first.
     page->validateButton->click();
     QCOMPARE(page->statusLabel->text(), Text(textId));
+}
+
+void tst_CommunicationSettingsDialog::refusedPorts_data()
+{
+    QTest::addColumn<QString>("port");
+
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("70000") << QStringLiteral("70000");
+    QTest::newRow("65536") << QStringLiteral("65536");
+    QTest::newRow("abc") << QStringLiteral("abc");
+    QTest::newRow("-1") << QStringLiteral("-1");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_CommunicationSettingsDialog::refusedPorts()
+{
+    QFETCH(QString, port);
+
+    ConfigManager::Instance()->Load(false);
+    OpenSheet();
+    ChooseTimer(QStringLiteral("127.0.0.1"), port);
+    page->validateButton->click();
+
+    QCOMPARE(page->statusLabel->text(), Text(131));
+    QVERIFY(!page->validated);
+    QVERIFY(!NextEnabled());
+    // The log gives the reason; no connection is tried with a port no connection can use.
+    const QStringList log = LogTexts(logPath());
+    QVERIFY2(log.contains(QStringLiteral("ERROR: Connection test failed. The port \"%1\" is not a number from 1 to "
+                                         "65535.")
+                              .arg(port)),
+        qPrintable(log.join(u'\n')));
+    QVERIFY(log.filter(QStringLiteral("No communicator specified")).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("INFO: Testing Connection with new Data Source.")));
 }
 
 void tst_CommunicationSettingsDialog::sourceRadioDisablesNextUntilComingBack()
