@@ -73,6 +73,11 @@ public:
     // The process-wide manager as fetched by ConnectDataSource; not owned.
     SystemManager* systemManager = nullptr;
     bool wizardRunning = false;
+    // Set when ConnectDataSource could not connect and the user did not go on (No to the question,
+    // or the wizard it offered cancelled). A reconnection after the wizard's Finish reports its end
+    // here: whoever opened the wizard then ends the program through the exit sequence, as a
+    // start-up that cannot connect does.
+    bool exitRequested = false;
     // The demo file is the data source; without a DataFromFile setting the timer is.
     bool dataFromFile = false;
     QString source;

@@ -144,7 +144,15 @@ void CQELView::OnConnectionStatus(quint32 wParam, qint32 lParam, ConnectionStatu
 
 bool CQELView::RunWizard(bool centre)
 {
-    if (!runWizard || !runWizard(settings, centre))
+    const bool finished = runWizard && runWizard(settings, centre);
+    if (settings.exitRequested) {
+        // The reconnection after Finish failed and the user chose to end, as the log says: a
+        // display without acquisition would stand dead, so the program leaves as the tray's Exit.
+        if (frame)
+            frame->OnExitApp();
+        return false;
+    }
+    if (!finished)
         return false;
     ReloadLayout();
     return true;

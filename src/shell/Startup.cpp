@@ -33,9 +33,13 @@ bool Ask(const StartupDialogs& dialogs, unsigned textId)
     return dialogs.askYesNo ? dialogs.askYesNo(textId) : AskQuestion(textId);
 }
 
+// True when the wizard was finished and the program can go on: a Finish whose own reconnection
+// failed, after which the user chose to end, is no way on.
 bool ConfigWizard(const StartupDialogs& dialogs, AppSettings& settings)
 {
-    return dialogs.runConfigWizard ? dialogs.runConfigWizard(settings, true) : RunConfigWizard(settings, true);
+    const bool finished
+        = dialogs.runConfigWizard ? dialogs.runConfigWizard(settings, true) : RunConfigWizard(settings, true);
+    return finished && !settings.exitRequested;
 }
 
 bool LanguageDialog(const StartupDialogs& dialogs, AppSettings& settings)
@@ -142,10 +146,14 @@ bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs)
     if (!Ask(dialogs, connectionQuestionId)) {
         Logger::Error(
             QStringLiteral("User selected not to run the configuration wizard. Exiting from the application."));
+        settings.exitRequested = true;
         return false;
     }
     if (ConfigWizard(dialogs, settings))
         return true;
-    Logger::Error(QStringLiteral("User cancelled the configuration wizard. Exiting from the application."));
+    // A Finish whose reconnection failed in turn has logged the user's choice already.
+    if (!settings.exitRequested)
+        Logger::Error(QStringLiteral("User cancelled the configuration wizard. Exiting from the application."));
+    settings.exitRequested = true;
     return false;
 }

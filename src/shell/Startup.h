@@ -27,5 +27,6 @@ bool StartupConfiguration(AppSettings& settings, const StartupDialogs& dialogs =
 void LoadConfigurationForExit(AppSettings& settings);
 
 // Replaces the data source with one made from the settings and starts the acquisition thread
-// with it; when that fails, offers the wizard. False ends the start-up.
+// with it; when that fails, offers the wizard. False ends the start-up; when the user chose so
+// (No, or the wizard cancelled), the settings' exitRequested is set as well.
 bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs = {});

@@ -45,7 +45,6 @@ constexpr unsigned fileDialogTitleId = 133;
 constexpr unsigned dataFilesTextId = 154;
 
 const QString commSection = QStringLiteral("CommSettings");
-const QString driveThruSection = QStringLiteral("DriveThruSettings");
 const QString applicationSection = QStringLiteral("ApplicationSettings");
 
 // Indented under its radio button, as the dialog groups them.
@@ -294,6 +293,14 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
         Logger::Info(QStringLiteral("Data source has been changed."));
     std::unique_ptr<CommunicationInterface> source = CreateCommunicator();
     packet->Clear();
+    if (!source) {
+        // Only a port outside 1 to 65535 gives no source: no connection is tried, and the log says
+        // why rather than that nothing was there to test.
+        Logger::Error(
+            QStringLiteral("Connection test failed. The port \"%1\" is not a number from 1 to 65535.").arg(port));
+        TestFailed(noConnectionTextId);
+        return;
+    }
     Logger::Info(QStringLiteral("Testing Connection with new Data Source."));
     bool sample = true;
     const bool opened = manager && TestSource(source.get(), sample);
@@ -347,14 +354,13 @@ void CommunicationSettingsDialog::TestSucceeded()
         return;
     }
     const SideRecord& first = sides.front();
-    const int events = int(first.events.size());
-    const int driveThrus = int(sides.size());
-    const int maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
-
-    ConfigManager* config = ConfigManager::Instance();
-    config->SetInt(driveThruSection, QStringLiteral("NumberOfEvents"), events);
-    config->SetInt(driveThruSection, QStringLiteral("NumberOfDriveThrus"), driveThrus);
-    config->SetInt(driveThruSection, QStringLiteral("MaximumCars"), maximumCars);
+    TestedCounts counts;
+    counts.events = int(first.events.size());
+    counts.driveThrus = int(sides.size());
+    counts.maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
+    // Kept with the page's other choices until Finish: a test alone changes no setting, since the
+    // exit saves whatever the settings in memory hold, also after a cancelled wizard.
+    testedCounts = counts;
 
     savedFilePath = filePath;
     status = LoadText(successTextId);
@@ -362,14 +368,15 @@ void CommunicationSettingsDialog::TestSucceeded()
     DoDataExchange(false);
     Logger::Info(QStringLiteral("Number of events is %1, Number of Drive-thrus is %2 and  \t\t\t\t\t\t\t number of "
                                 "max cars is %3")
-                     .arg(events)
-                     .arg(driveThrus)
-                     .arg(maximumCars));
+                     .arg(counts.events)
+                     .arg(counts.driveThrus)
+                     .arg(counts.maximumCars));
     SetWizardButtons(WizardNext);
 }
 
 void CommunicationSettingsDialog::TestFailed(unsigned textId)
 {
+    testedCounts.reset();
     status = LoadText(textId);
     SetWizardButtons(0);
     validated = false;

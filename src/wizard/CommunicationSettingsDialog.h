@@ -1,10 +1,12 @@
 #pragma once
 
+#include "TestedCounts.h"
 #include "ZavoPage.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class AppSettings;
 class CommunicationInterface;
@@ -34,6 +36,9 @@ public:
 
     // The sample packet of the last successful test; null before one. The runner deletes it.
     std::unique_ptr<DataPacket> packet;
+    // The counts of that packet; the wizard's Finish stores them, a Cancel leaves the settings as
+    // they were. Empty before a successful test and after a failed one.
+    std::optional<TestedCounts> testedCounts;
     QString savedAddress;
     QString savedPort;
     QString savedFilePath;

@@ -117,6 +117,7 @@ WizardChoices ChoicesFromSheet(const ZAVOPropertySheet& sheet)
         choices.autoLaunch = connection->autoLaunch;
         choices.mode = connection->mode;
         choices.filePath = connection->filePath;
+        choices.counts = connection->testedCounts;
     }
     if (const TemplatePreviewDialog* templates = sheet.TemplatePage()) {
         choices.showDriveThru = templates->showDriveThru;
@@ -152,6 +153,12 @@ bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, con
     const QString comm = QStringLiteral("CommSettings");
     const QString templates = QStringLiteral("TemplateSettings");
     const QString driveThru = QStringLiteral("DriveThruSettings");
+    // What the connection test found; stored only now, so that a cancelled wizard changes nothing.
+    if (choices.counts) {
+        config->SetInt(driveThru, QStringLiteral("NumberOfEvents"), choices.counts->events);
+        config->SetInt(driveThru, QStringLiteral("NumberOfDriveThrus"), choices.counts->driveThrus);
+        config->SetInt(driveThru, QStringLiteral("MaximumCars"), choices.counts->maximumCars);
+    }
     config->SetString(comm, QStringLiteral("Port"), choices.port);
     config->SetString(comm, QStringLiteral("Address"), choices.address);
     config->SetInt(QStringLiteral("ApplicationSettings"), QStringLiteral("AutoLaunch"), choices.autoLaunch);
@@ -177,6 +184,8 @@ bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, con
     settings.LoadConfiguration(true);
     // A failed reconnection may offer the wizard again: that one must be able to open.
     settings.wizardRunning = false;
+    // When it fails and the user does not go on, the settings' exitRequested tells the caller to
+    // end the program; the settings are saved either way.
     ConnectDataSource(settings, dialogs);
     return true;
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "TestedCounts.h"
+
 #include <QString>
+
+#include <optional>
 
 class AppSettings;
 class BoxGrid;
@@ -18,6 +22,8 @@ struct WizardChoices {
     int autoLaunch = 0;
     int mode = 0; // 0 timer, 1 demo file
     QString filePath;
+    // The counts of the connection test's sample packet; stored only at Finish.
+    std::optional<TestedCounts> counts;
     // Template page.
     int showDriveThru = 0;
     int timeFormat = 0; // 0 "MM:SS", 1 "SSS"
@@ -31,7 +37,8 @@ struct WizardChoices {
 bool RunLanguageDialog(AppSettings& settings);
 
 // Shows the configuration wizard; true only when the user pressed Finish and the settings file
-// was saved (Finish also reloads the settings and reconnects the data source).
+// was saved (Finish also reloads the settings and reconnects the data source; when that fails and
+// the user does not go on, settings.exitRequested is set and the caller ends the program).
 bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay);
 
 // The choices of a sheet whose pages were all visited.

@@ -1,7 +1,11 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
 #include "CQELApp.h"
+#include "CQELView.h"
+#include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
+#include "DataManager.h"
+#include "DataPacket.h"
 #include "DisplayValues.h"
 #include "FileCommunicator.h"
 #include "LogFile.h"
@@ -11,6 +15,7 @@
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
 #include "TestFiles.h"
+#include "TimerSimulator.h"
 #include "TrayPort.h"
 #include "ZAVOPropertySheet.h"
 
@@ -19,6 +24,11 @@
 #include <QFileInfo>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QTcpServer>
@@ -103,6 +113,9 @@ private slots:
     void connectDataSource_data();
     void connectDataSource();
     void reconnectAfterTheThreadGaveUp();
+    void failedReconnectionInTheWizardEndsTheStart_data();
+    void failedReconnectionInTheWizardEndsTheStart();
+    void failedReconnectionAfterFinishEndsTheRunningProgram();
     void startupSequence_data();
     void startupSequence();
     void delayedStart_data();
@@ -390,6 +403,196 @@ void tst_Startup::reconnectAfterTheThreadGaveUp()
 
     manager->Stop(30, 30);
     SystemManager::Terminate();
+}
+
+void tst_Startup::failedReconnectionInTheWizardEndsTheStart_data()
+{
+    QTest::addColumn<FileState>("file");
+    QTest::addColumn<QList<bool>>("answers");
+    // One entry per wizard run: whether it is finished (its Finish then reconnects, and fails).
+    QTest::addColumn<QList<bool>>("wizards");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("exitLines");
+
+    const QString no
+        = QStringLiteral("User selected not to run the configuration wizard. Exiting from the application.");
+    const QString cancelled = QStringLiteral("User cancelled the configuration wizard. Exiting from the application.");
+    QTest::newRow("connection fails, Yes, Finish, reconnection fails, No")
+        << FileState::Complete << QList<bool> {true, false} << QList<bool> {true}
+        << QStringList {"ask 150", "wizard", "reconnect", "ask 150"} << QStringList {no};
+    QTest::newRow("connection fails, Yes, Finish, reconnection fails, Yes, cancelled")
+        << FileState::Complete << QList<bool> {true, true} << QList<bool> {true, false}
+        << QStringList {"ask 150", "wizard", "reconnect", "ask 150", "wizard"} << QStringList {cancelled};
+    QTest::newRow("missing key, Yes, Finish, reconnection fails, No")
+        << FileState::MissingKey << QList<bool> {true, false} << QList<bool> {true}
+        << QStringList {"ask 149", "wizard", "reconnect", "ask 150"} << QStringList {no};
+}
+
+void tst_Startup::failedReconnectionInTheWizardEndsTheStart()
+{
+    QFETCH(FileState, file);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QList<bool>, wizards);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, exitLines);
+
+    PrepareFile(file, false);
+    FakeDialogs fakes;
+    fakes.answers = answers;
+    CQELAppHooks hooks = Hooks(fakes);
+    // A wizard whose Finish reconnects, as the runner's does, to a source that is not there.
+    std::function<bool(AppSettings&, bool)> wizard = [&](AppSettings& settings, bool) {
+        fakes.calls.append(QStringLiteral("wizard"));
+        if (wizards.isEmpty() || !wizards.takeFirst())
+            return false;
+        settings.dataFromFile = true;
+        settings.source = missingDemoPath();
+        fakes.calls.append(QStringLiteral("reconnect"));
+        StartupDialogs dialogs = fakes.Make();
+        dialogs.runConfigWizard = wizard;
+        ConnectDataSource(settings, dialogs);
+        return true;
+    };
+    hooks.dialogs.runConfigWizard = wizard;
+
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    // The user chose to end: no window, no second question.
+    QVERIFY(!app.InitInstance());
+    QCOMPARE(fakes.calls, calls);
+    QVERIFY(fakes.answers.isEmpty());
+    QVERIFY(wizards.isEmpty());
+    QCOMPARE(app.MainWindow(), nullptr);
+    QStringList logged;
+    for (const LogLine& line : ReadLog(logPath())) {
+        if (line.message.endsWith(u"Exiting from the application."))
+            logged.append(line.message);
+    }
+    QCOMPARE(logged, exitLines);
+    QCOMPARE(app.ExitInstance(), 0);
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+void tst_Startup::failedReconnectionAfterFinishEndsTheRunningProgram()
+{
+    // The display runs on the simulated timer; the user opens the wizard with F6, validates the
+    // running source, goes to the last page, the timer stops, and Finish cannot reconnect.
+    const QString templates = root.filePath(QStringLiteral("templates"));
+    QVERIFY(QDir().mkpath(templates));
+    const auto removeTemplates = qScopeGuard([templates] { QDir(templates).removeRecursively(); });
+    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
+        QDir(templates).filePath(QStringLiteral("two-lanes.xml"))));
+    TimerSimulator simulator;
+    const int port = simulator.Start({QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--pace"),
+        QStringLiteral("0.05"), QStringLiteral("--duration"), QStringLiteral("120")});
+    QVERIFY(port > 0);
+    QVERIFY(WriteBytes(iniPath(),
+        "[ApplicationSettings]\r\nCreateLog=yes\r\n[CommSettings]\r\nAddress=127.0.0.1\r\nDataFromFile=0\r\n"
+        "NumberOfConnectionRetries=100\r\nPort="
+            + QByteArray::number(port)
+            + "\r\nReadFailTimeOut=60\r\nRetryTimeInterval=60\r\n"
+              "[DriveThruSettings]\r\nMaximumCars=8\r\nNumberOfDriveThrus=2\r\nNumberOfEvents=2\r\n"
+              "[TemplateSettings]\r\nMaxChartLabels=10\r\nShowDT=1\r\nselectedTemplate=two-lanes.xml\r\n"));
+
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    // The program's own window, view and wizard, and its own question after Finish.
+    hooks.createFrame = nullptr;
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+
+    QStringList done;
+    QString failure;
+    QString question;
+    bool endedByItself = true;
+    bool acting = false;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer sinceNo;
+    QTimer turns;
+    // Gives up after a while, so that a program that goes on makes the test fail instead of hang.
+    const auto giveUp = [&](const QString& why) {
+        failure = why + QStringLiteral(" after: ") + done.join(u',');
+        endedByItself = false;
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else if (app.MainWindow())
+            app.MainWindow()->close();
+    };
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (acting || !failure.isEmpty())
+            return;
+        acting = true;
+        const auto idle = qScopeGuard([&acting] { acting = false; });
+        QWidget* modal = QApplication::activeModalWidget();
+        if (sinceNo.isValid()) {
+            // The program has had time enough to end by itself.
+            if (sinceNo.elapsed() > 5000)
+                giveUp(QStringLiteral("still running"));
+            return;
+        }
+        if (clock.elapsed() > 60000) {
+            giveUp(QStringLiteral("gave up"));
+            return;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            done << QStringLiteral("No");
+            sinceNo.start();
+            box->button(QMessageBox::No)->click();
+            return;
+        }
+        auto* sheet = qobject_cast<ZAVOPropertySheet*>(modal);
+        if (!sheet) {
+            DataPacket current;
+            auto* frame = qobject_cast<QMainWindow*>(app.MainWindow());
+            auto* view = frame ? qobject_cast<CQELView*>(frame->centralWidget()) : nullptr;
+            if (!done.isEmpty() || !view || !view->isVisible() || !DataManager::GetDataPacket(current))
+                return;
+            done << QStringLiteral("F6");
+            // Outside this turn: the key opens the wizard, whose sheet the next turns play.
+            QTimer::singleShot(0, view, [view] { QTest::keyClick(view, Qt::Key_F6); });
+            return;
+        }
+        if (sheet->IsBusy())
+            return;
+        if (sheet->currentId() == ZAVOPropertySheet::connectionPageId) {
+            if (!done.contains(QStringLiteral("tested"))) {
+                sheet->ConnectionPage()->validateButton->click();
+                done << QStringLiteral("tested");
+            }
+            if (!sheet->ConnectionPage()->validated) {
+                giveUp(QStringLiteral("connection test: ") + sheet->ConnectionPage()->statusLabel->text());
+                return;
+            }
+            sheet->button(QWizard::NextButton)->click();
+        } else if (sheet->currentId() == ZAVOPropertySheet::templatePageId) {
+            sheet->button(QWizard::NextButton)->click();
+        } else if (sheet->currentId() == ZAVOPropertySheet::eventPageId) {
+            simulator.Terminate();
+            done << QStringLiteral("timer stopped");
+            sheet->button(QWizard::FinishButton)->click();
+            if (sheet->isVisible())
+                giveUp(QStringLiteral("Finish refused"));
+        }
+    });
+    turns.start(20);
+    const int code = app.Run();
+    turns.stop();
+
+    QVERIFY2(endedByItself, qPrintable(failure));
+    QCOMPARE(done, (QStringList {"F6", "tested", "timer stopped", "No"}));
+    QCOMPARE(question, QStringLiteral("Could not connect to server. Do you want to run the setup wizard?"));
+    QCOMPARE(code, 0);
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(!SystemManager::Instance()->running);
+    const QList<LogLine> log = ReadLog(logPath());
+    const qsizetype declined = log.indexOf(LogLine {QStringLiteral("ERROR"),
+        QStringLiteral("User selected not to run the configuration wizard. Exiting from the application.")});
+    QVERIFY(declined > 0);
+    QVERIFY(log.mid(0, declined).contains(LogLine {QStringLiteral("INFO"), QStringLiteral("System stopped.")}));
+    // The exit saved the settings that Finish had saved, keeping those as the backup.
+    QVERIFY(ReadBytes(iniPath() + QStringLiteral(".bak")).contains("selectedTemplate=zavora.xml\r\n"));
+    QVERIFY(ReadBytes(iniPath()).contains("selectedTemplate=zavora.xml\r\n"));
+    QCOMPARE(fakes.calls, (QStringList {"screen saver"}));
 }
 
 void tst_Startup::startupSequence_data()

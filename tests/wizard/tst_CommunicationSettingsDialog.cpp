@@ -58,6 +58,8 @@ private slots:
     void demoFileValidates();
     void failedTests_data();
     void failedTests();
+    void refusedPorts_data();
+    void refusedPorts();
     void sourceRadioDisablesNextUntilComingBack();
     void timerSource_data();
     void timerSource();
@@ -77,6 +79,8 @@ private:
     void ChooseTimer(const QString& address, const QString& port);
     bool NextEnabled() const { return sheet->button(QWizard::NextButton)->isEnabled(); }
     int StoredCount(const QString& key) const;
+    // The page's tested counts as {events, drive-thrus, maximum cars}; empty without a test.
+    QList<int> TestedCounts() const;
 
     QTemporaryDir root;
     FakeWizardUi ui;
@@ -161,6 +165,13 @@ int tst_CommunicationSettingsDialog::StoredCount(const QString& key) const
     return value;
 }
 
+QList<int> tst_CommunicationSettingsDialog::TestedCounts() const
+{
+    if (!page->testedCounts)
+        return {};
+    return {page->testedCounts->events, page->testedCounts->driveThrus, page->testedCounts->maximumCars};
+}
+
 void tst_CommunicationSettingsDialog::initialFields_data()
 {
     QTest::addColumn<QByteArray>("ini");
@@ -227,9 +238,11 @@ void tst_CommunicationSettingsDialog::demoFileValidates()
     QCOMPARE(page->statusLabel->text(), QStringLiteral("Data validation successful. Click Next to continue."));
     QVERIFY(page->validated);
     QVERIFY(NextEnabled());
-    QCOMPARE(StoredCount(QStringLiteral("NumberOfEvents")), 3);
-    QCOMPARE(StoredCount(QStringLiteral("NumberOfDriveThrus")), 2);
-    QCOMPARE(StoredCount(QStringLiteral("MaximumCars")), 0);
+    // Kept for Finish: the settings in memory do not change before it.
+    QCOMPARE(StoredCount(QStringLiteral("NumberOfEvents")), -100);
+    QCOMPARE(StoredCount(QStringLiteral("NumberOfDriveThrus")), -100);
+    QCOMPARE(StoredCount(QStringLiteral("MaximumCars")), -100);
+    QCOMPARE(TestedCounts(), (QList<int> {3, 2, 0}));
     QVERIFY(page->packet);
     QCOMPARE(page->packet->headerText, QStringLiteral("Two"));
     QCOMPARE(page->savedFilePath, path(QStringLiteral("two-sides.txt")));
@@ -260,12 +273,6 @@ void tst_CommunicationSettingsDialog::failedTests_data()
                                  << QStringLiteral("ERROR: Failed to load sample data packet. Operation timed out.");
     QTest::newRow("side-less packet") << QStringLiteral("side-less.txt") << QString() << 130u
                                       << QStringLiteral("INFO: Sample data packet loaded successfully.");
-    QTest::newRow("port 70000") << QString() << QStringLiteral("70000") << 131u
-                                << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
-    QTest::newRow("port 0") << QString() << QStringLiteral("0") << 131u
-                            << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
-    QTest::newRow("port not a number") << QString() << QStringLiteral("port") << 131u
-                                       << QStringLiteral("ERROR: Connection test failed. No communicator specified.");
 }
 
 void tst_CommunicationSettingsDialog::failedTests()
@@ -288,12 +295,47 @@ void tst_CommunicationSettingsDialog::failedTests()
     QVERIFY(!NextEnabled());
     QCOMPARE(StoredCount(QStringLiteral("NumberOfEvents")), -100);
     QCOMPARE(StoredCount(QStringLiteral("NumberOfDriveThrus")), -100);
+    QCOMPARE(TestedCounts(), QList<int> {});
     const QStringList log = LogTexts(logPath());
     QVERIFY2(std::any_of(log.begin(), log.end(), [&](const QString& line) { return line.startsWith(logLine); }),
         qPrintable(log.join(u'\n')));
     // Another try on the same page works as the first.
     page->validateButton->click();
     QCOMPARE(page->statusLabel->text(), Text(textId));
+}
+
+void tst_CommunicationSettingsDialog::refusedPorts_data()
+{
+    QTest::addColumn<QString>("port");
+
+    QTest::newRow("0") << QStringLiteral("0");
+    QTest::newRow("70000") << QStringLiteral("70000");
+    QTest::newRow("65536") << QStringLiteral("65536");
+    QTest::newRow("abc") << QStringLiteral("abc");
+    QTest::newRow("-1") << QStringLiteral("-1");
+    QTest::newRow("empty") << QString();
+}
+
+void tst_CommunicationSettingsDialog::refusedPorts()
+{
+    QFETCH(QString, port);
+
+    ConfigManager::Instance()->Load(false);
+    OpenSheet();
+    ChooseTimer(QStringLiteral("127.0.0.1"), port);
+    page->validateButton->click();
+
+    QCOMPARE(page->statusLabel->text(), Text(131));
+    QVERIFY(!page->validated);
+    QVERIFY(!NextEnabled());
+    // The log gives the reason; no connection is tried with a port no connection can use.
+    const QStringList log = LogTexts(logPath());
+    QVERIFY2(log.contains(QStringLiteral("ERROR: Connection test failed. The port \"%1\" is not a number from 1 to "
+                                         "65535.")
+                              .arg(port)),
+        qPrintable(log.join(u'\n')));
+    QVERIFY(log.filter(QStringLiteral("No communicator specified")).isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("INFO: Testing Connection with new Data Source.")));
 }
 
 void tst_CommunicationSettingsDialog::sourceRadioDisablesNextUntilComingBack()
@@ -336,7 +378,7 @@ void tst_CommunicationSettingsDialog::timerSource_data()
     QTest::newRow("live timer") << QStringList {QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"),
         QStringLiteral("--pace"), QStringLiteral("0.1")}
                                 << 129u << QList<int> {2, 1, 8};
-    QTest::newRow("refused port") << QStringList {QStringLiteral("--refuse")} << 131u << QList<int> {-100, -100, -100};
+    QTest::newRow("refused port") << QStringList {QStringLiteral("--refuse")} << 131u << QList<int> {};
 }
 
 void tst_CommunicationSettingsDialog::timerSource()
@@ -355,9 +397,11 @@ void tst_CommunicationSettingsDialog::timerSource()
 
     QCOMPARE(page->statusLabel->text(), Text(textId));
     QCOMPARE(NextEnabled(), textId == 129);
+    // Nothing is stored before Finish.
     QCOMPARE((QList<int> {StoredCount(QStringLiteral("NumberOfEvents")),
                  StoredCount(QStringLiteral("NumberOfDriveThrus")), StoredCount(QStringLiteral("MaximumCars"))}),
-        counts);
+        (QList<int> {-100, -100, -100}));
+    QCOMPARE(TestedCounts(), counts);
     if (textId == 129)
         QVERIFY(LogTexts(logPath()).contains(numbersLine.arg(2).arg(1).arg(8)));
 }
@@ -415,6 +459,7 @@ void tst_CommunicationSettingsDialog::runningSourceIsNotOpenedAgain()
     page->validateButton->click();
     QCOMPARE(page->statusLabel->text(), Text(129));
     QCOMPARE(page->packet->headerText, QStringLiteral("Two"));
+    QCOMPARE(TestedCounts(), (QList<int> {3, 2, 0}));
     QStringList log = LogTexts(logPath());
     QVERIFY(log.contains(QStringLiteral("INFO: System is already running at this Address and Port.")));
     QVERIFY(!log.contains(QStringLiteral("INFO: Testing Connection with new Data Source.")));
@@ -426,8 +471,7 @@ void tst_CommunicationSettingsDialog::runningSourceIsNotOpenedAgain()
         page->validateButton->click();
         QCOMPARE(page->statusLabel->text(), Text(129));
         QCOMPARE(page->packet->headerText, QStringLiteral("Other"));
-        QCOMPARE(StoredCount(QStringLiteral("NumberOfEvents")), 2);
-        QCOMPARE(StoredCount(QStringLiteral("NumberOfDriveThrus")), 1);
+        QCOMPARE(TestedCounts(), (QList<int> {2, 1, 0}));
     }
     log = LogTexts(logPath());
     QCOMPARE(log.count(QStringLiteral("INFO: Data source has been changed.")), 2);

@@ -95,12 +95,14 @@ private slots:
     void finish_data();
     void finish();
     void cancelWritesNothing();
+    void cancelAfterATestChangesNoSetting();
     void failedSaveThroughTheRunner();
     void settingsSaveFailure_data();
     void settingsSaveFailure();
     void templateWriteFailure_data();
     void templateWriteFailure();
-    void failedReconnectionOpensTheWizardAgain();
+    void failedReconnectionAfterFinish_data();
+    void failedReconnectionAfterFinish();
 
 private:
     QString path(const QString& name) const { return root.filePath(name); }
@@ -478,6 +480,7 @@ void tst_WizardRunner::finish()
     QVERIFY(settings->communicator);
     QVERIFY(SystemManager::Instance()->running);
     QVERIFY(asked.isEmpty());
+    QVERIFY(!settings->exitRequested);
     ShowTimeInSeconds = true;
 
     // The template is well-formed XML and reads back to the same boxes.
@@ -530,6 +533,53 @@ void tst_WizardRunner::cancelWritesNothing()
 
     // The wizard opens again afterwards.
     QVERIFY(OpensAgain(true));
+}
+
+void tst_WizardRunner::cancelAfterATestChangesNoSetting()
+{
+    // The settings of a two-lane timer; the user then tests a one-lane demo file and cancels.
+    const QByteArray ini = "[CommSettings]\r\nDataFromFile=0\r\nAddress=10.0.0.9\r\nPort=4000\r\n"
+                           "[DriveThruSettings]\r\nMaximumCars=12\r\nNumberOfDriveThrus=2\r\nNumberOfEvents=4\r\n";
+    QVERIFY(WriteBytes(iniPath(), ini));
+    QVERIFY(ConfigManager::Instance()->Load(false));
+    settings->exitSaveAllowed = true;
+    QString status;
+    QList<int> tested;
+    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
+        auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
+        CommunicationSettingsDialog* page = sheet->ConnectionPage();
+        page->fileRadio->click();
+        ui.fileToChoose = path(QStringLiteral("demo.txt"));
+        page->browseButton->click();
+        page->validateButton->click();
+        status = page->statusLabel->text();
+        if (page->testedCounts)
+            tested = {page->testedCounts->driveThrus, page->testedCounts->events, page->testedCounts->maximumCars};
+        sheet->button(QWizard::CancelButton)->click();
+    });
+    QVERIFY(!RunConfigWizard(*settings, false));
+    QCOMPARE(status, LoadText(129));
+
+    // Neither the settings in memory nor, after the exit's save, the file have changed.
+    const QString section = QStringLiteral("DriveThruSettings");
+    QList<int> stored;
+    for (const QString& key :
+        {QStringLiteral("NumberOfDriveThrus"), QStringLiteral("NumberOfEvents"), QStringLiteral("MaximumCars")}) {
+        int value = -100;
+        ConfigManager::Instance()->GetInt(section, key, value);
+        stored.append(value);
+    }
+    QCOMPARE(stored, (QList<int> {2, 4, 12}));
+    settings->Shutdown();
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), ini);
+    const IniValues saved = ReadIni(iniPath());
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/NumberOfDriveThrus")), QStringLiteral("2"));
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/NumberOfEvents")), QStringLiteral("4"));
+    QCOMPARE(saved.value(QStringLiteral("DriveThruSettings/MaximumCars")), QStringLiteral("12"));
+    QCOMPARE(saved.value(QStringLiteral("CommSettings/DataFromFile")), QStringLiteral("0"));
+    QVERIFY(!QFile::exists(writtenTemplate()));
+    // The pages had the tested counts while the wizard was open.
+    QCOMPARE(tested, (QList<int> {1, 2, 8}));
 }
 
 void tst_WizardRunner::failedSaveThroughTheRunner()
@@ -683,8 +733,23 @@ void tst_WizardRunner::templateWriteFailure()
     QCOMPARE(QDir(templatesPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
 }
 
-void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
+void tst_WizardRunner::failedReconnectionAfterFinish_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("lastLine");
+
+    QTest::newRow("Yes, the new wizard cancelled")
+        << true << QStringLiteral("ERROR: User cancelled the configuration wizard. Exiting from the application.");
+    QTest::newRow("No")
+        << false
+        << QStringLiteral("ERROR: User selected not to run the configuration wizard. Exiting from the application.");
+}
+
+void tst_WizardRunner::failedReconnectionAfterFinish()
+{
+    QFETCH(bool, yes);
+    QFETCH(QString, lastLine);
+
     ConfigManager::Instance()->Load(false);
     ScreenLayout layout;
     QVERIFY(LoadShipped(layout, QStringLiteral("two-lanes.xml")));
@@ -692,7 +757,7 @@ void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
     StartupDialogs dialogs;
     dialogs.askYesNo = [&](unsigned id) {
         asked.append(QString::number(id));
-        return true;
+        return yes;
     };
     bool reopened = false;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
@@ -704,10 +769,12 @@ void tst_WizardRunner::failedReconnectionOpensTheWizardAgain()
     QVERIFY(FinishConfigWizard(
         *settings, DemoChoices(path(QStringLiteral("no-such-demo.txt"))), *layout.grid, false, dialogs));
     QCOMPARE(asked, QStringList {QStringLiteral("150")});
-    QVERIFY(reopened);
+    QCOMPARE(reopened, yes);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(LogTexts(logPath()).last(),
-        QStringLiteral("ERROR: User cancelled the configuration wizard. Exiting from the application."));
+    QCOMPARE(LogTexts(logPath()).last(), lastLine);
+    // The settings were saved; the caller is told to end the program, as the log says.
+    QVERIFY(ReadBytes(iniPath()).contains("FilePath=" + path(QStringLiteral("no-such-demo.txt")).toUtf8()));
+    QVERIFY(settings->exitRequested);
 }
 
 QTEST_MAIN(tst_WizardRunner)
