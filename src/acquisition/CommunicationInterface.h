@@ -16,6 +16,9 @@ public:
     // Reads at most `maxBytes` bytes into `buffer`; `bytesRead` receives the count.
     // False (with a last-error text) when nothing could be read; the source may then be closed.
     virtual bool Read(char* buffer, int maxBytes, int& bytesRead) = 0;
+    // True when the last Read failed only because no byte came within the read time-out: the
+    // source is quiet, which tells nothing against the peer (a re-open shows whether it is there).
+    virtual bool ReadTimedOut() { return false; }
     virtual bool IsOpen() = 0;
     virtual void Close() = 0;
     // A copy of the text of the last failure.

@@ -20,8 +20,12 @@ enum class ConnectionStatusKind {
     None, // WM_DATA_UPDATED
     ReadFailed,
     ReopenFailed,
+    // A re-open after failed attempts delivered its first packet.
     Reopened,
     DataResumed,
+    // The thread was stopped while a problem was shown (wParam all bits set, lParam 1, as for
+    // DataResumed): nothing will follow up on it, so the popup closes.
+    Stopped,
 };
 
 // A posted message as its receiver gets it: the event type is the message number.

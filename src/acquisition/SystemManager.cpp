@@ -293,12 +293,13 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     QString pendingText;
     int failedAttempts = 0;
     bool gaveUp = false;
-    // A re-open proves itself only by delivering a packet. Until then the attempts counted
-    // before it are kept, and a connection that fails first counts as one more failed attempt:
-    // a peer that accepts and drops every connection is tried once per retry interval and given
-    // up after maxRetries, as a peer that refuses is, instead of being re-opened without pause.
-    bool reopenUnproven = false;
-    int attemptsBeforeReopen = 0;
+    // A re-open proves itself only by delivering a packet, and the attempts counted before it are
+    // kept until then. A peer that accepts and then resets or ends the connection before its first
+    // packet fails the attempt, as a peer that refuses the connect does: it is tried once per
+    // retry interval and given up after maxRetries instead of being re-opened without pause. A
+    // read time-out is no failed attempt: the peer kept the connection and is only quiet (a night,
+    // a pause between day parts), and a quiet timer must never be given up.
+    bool connectionProven = true;
 
     // A failed attempt is reported with its count and followed by the pause; past maxRetries the
     // thread gives up. True when it gives up.
@@ -315,10 +316,6 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
     while (!self.stopRequested) {
         if (source.IsOpen()) {
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
-            if (failedAttempts != 0) {
-                failedAttempts = 0;
-                self.PostStatus(0, ConnectionStatusKind::Reopened);
-            }
         } else {
             // Stop closes the source to wake an open; one that begins after that Close is closed
             // again by Stop while this flag is set, and none begins once the stop is seen here.
@@ -344,17 +341,15 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
                 continue;
             }
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
-            attemptsBeforeReopen = failedAttempts;
-            if (failedAttempts != 0) {
-                failedAttempts = 0;
-                self.PostStatus(0, ConnectionStatusKind::Reopened);
-            }
-            reopenUnproven = true;
+            // The re-open is announced with its first packet, not here: a peer that accepts and
+            // drops the connection must not be shown as connected.
+            connectionProven = false;
             Logger::Info(QStringLiteral("Connection successfully re-opened with the communication interface."));
         }
 
         // A packet cut off by the loss of the connection is dropped.
         pendingText.clear();
+        bool attemptFailed = false;
         while (source.IsOpen()) {
             if (self.stopRequested) {
                 Logger::Debug(QStringLiteral("Stop signal intercepted."));
@@ -365,12 +360,20 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
             if (!source.Read(buffer, maxReadBytes, bytesRead)) {
                 Logger::Warning(withReason(QStringLiteral("Unable to read data from the communication interface."),
                     source.GetLastErrorText()));
-                self.PostStatus(0, ConnectionStatusKind::ReadFailed);
+                const bool quiet = source.ReadTimedOut();
+                if (self.stopRequested) {
+                    // Stop's own Close ended the read: nothing is wrong with the connection, and
+                    // no popup may open for it.
+                } else if (!connectionProven && !quiet) {
+                    attemptFailed = true;
+                } else {
+                    // A connection the peer kept through the whole time-out ends a row of failed
+                    // attempts: the timer is there.
+                    if (quiet)
+                        failedAttempts = 0;
+                    self.PostStatus(0, ConnectionStatusKind::ReadFailed);
+                }
                 break;
-            }
-            if (self.problemReported) {
-                source.SetReadFailTimeout(self.readFailTimeoutSeconds);
-                self.PostStatus(dataResumedParam, ConnectionStatusKind::DataResumed);
             }
             Logger::Debug(QStringLiteral("Read %1 byte(s) from the communication interface.").arg(bytesRead));
             if (bytesRead >= 1 && bytesRead <= maxReadBytes) {
@@ -378,8 +381,17 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
                 bool stored = false;
                 ProcessReceivedData(buffer, bytesRead, pendingText, stored, false, nullptr);
                 if (stored) {
-                    reopenUnproven = false;
-                    attemptsBeforeReopen = 0;
+                    // The first packet after a problem ends it: a re-open after failed attempts is
+                    // announced as established, any other return of data closes the popup.
+                    if (self.problemReported) {
+                        source.SetReadFailTimeout(self.readFailTimeoutSeconds);
+                        if (failedAttempts != 0)
+                            self.PostStatus(0, ConnectionStatusKind::Reopened);
+                        else
+                            self.PostStatus(dataResumedParam, ConnectionStatusKind::DataResumed);
+                    }
+                    failedAttempts = 0;
+                    connectionProven = true;
                     self.PostDataUpdated();
                 }
             }
@@ -387,18 +399,19 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
         source.Close();
         Logger::Info(QStringLiteral("Connection with the communication interface closed."));
 
-        if (reopenUnproven && !self.stopRequested) {
-            // The re-open delivered no packet before it failed: a failed attempt, with its pause.
-            reopenUnproven = false;
-            failedAttempts = attemptsBeforeReopen + 1;
-            attemptsBeforeReopen = 0;
+        if (attemptFailed) {
+            ++failedAttempts;
             if (endAfterFailedAttempt())
                 break;
         }
     }
 
-    if (!gaveUp)
+    if (!gaveUp) {
         Logger::Debug(QStringLiteral("System stop signal received. Exiting main thread loop."));
+        // Nothing follows up on a problem this thread showed: the popup must not stay behind.
+        if (self.problemReported)
+            self.PostStatus(dataResumedParam, ConnectionStatusKind::Stopped);
+    }
     self.running = false;
     DataManager::Terminate();
     self.ReportEnded();

@@ -405,6 +405,7 @@ bool TcpSocketCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
     {
         std::lock_guard lock(guard);
         lastError.clear();
+        readTimedOut = false;
     }
     bytesRead = 0;
     QString failure;
@@ -447,8 +448,17 @@ bool TcpSocketCommunicator::Receive(char* buffer, int maxBytes, int& bytesRead, 
         return true;
     }
     failure = received == 0 ? QStringLiteral("Socket connection closed.") : prefix + FormatErrorText(savedErrno);
+    // SO_RCVTIMEO ends a receive that got nothing with EAGAIN; a reset, the peer's end or a Close
+    // (whose shutdown makes the receive return 0) are not time-outs.
+    readTimedOut = received < 0 && (savedErrno == EAGAIN || savedErrno == EWOULDBLOCK);
     Fail(failure);
     return false;
+}
+
+bool TcpSocketCommunicator::ReadTimedOut()
+{
+    std::lock_guard lock(guard);
+    return readTimedOut;
 }
 
 bool TcpSocketCommunicator::IsOpen()

@@ -37,6 +37,8 @@ public:
     // One receive of at most maxBytes bytes; the buffer is not terminated. On any failure
     // (peer closed, time-out, error, no socket) bytesRead is 0 and the connection is closed.
     bool Read(char* buffer, int maxBytes, int& bytesRead) override;
+    // The last Read ended by the receive time-out, the connection still up until then.
+    bool ReadTimedOut() override;
     bool IsOpen() override;
     void Close() override;
     QString GetLastErrorText() override;
@@ -76,6 +78,7 @@ private:
     int port;
     bool connected = false;
     QString lastError;
+    bool readTimedOut = false;
 
     // `socket`, `connected`, `lastError` and the fields below are shared with the thread that
     // closes, so every access holds `guard`; it is never held across recv, poll or connect.

@@ -62,7 +62,23 @@ QString StatusSequencer::FillNumber(const QString& text, long long value)
 
 void StatusSequencer::Post(quint32 wParam, qint32 lParam, ConnectionStatusKind kind, int retryInterval, int retries)
 {
-    waiting.push_back({wParam, lParam, kind, retryInterval, retries < 1 ? defaultRetries : retries});
+    Status status {wParam, lParam, kind, retryInterval, retries < 1 ? defaultRetries : retries};
+    if (busy && !alerting && EndsProblem(status)) {
+        // The thread is ahead of the popup: a countdown or a pause still running would only keep
+        // showing a problem that is over.
+        clock.Cancel();
+        steps.clear();
+        waiting.reset();
+        Plan(status);
+        Run();
+        return;
+    }
+    if (waiting) {
+        // Only the newest state is worth showing, but it must not lose the popup that the one it
+        // replaces would have opened.
+        status.opensPopup = waiting->opensPopup || Opens(*waiting);
+    }
+    waiting = status;
     if (!busy)
         Run();
 }
@@ -70,9 +86,23 @@ void StatusSequencer::Post(quint32 wParam, qint32 lParam, ConnectionStatusKind k
 void StatusSequencer::Reset()
 {
     clock.Cancel();
-    waiting.clear();
+    waiting.reset();
     steps.clear();
     busy = false;
+    alerting = false;
+}
+
+bool StatusSequencer::EndsProblem(const Status& status)
+{
+    return status.lParam != 0 && status.kind != ConnectionStatusKind::ReadFailed
+        && (status.wParam == dataResumed || status.wParam == 0);
+}
+
+bool StatusSequencer::Opens(const Status& status)
+{
+    if (status.lParam == 0 || status.kind == ConnectionStatusKind::ReadFailed)
+        return true;
+    return !EndsProblem(status) && status.wParam == 1;
 }
 
 void StatusSequencer::AddPause(int milliseconds)
@@ -83,21 +113,27 @@ void StatusSequencer::AddPause(int milliseconds)
     });
 }
 
-void StatusSequencer::AddCountdown(int from)
+void StatusSequencer::AddCountdown(int from, bool open)
 {
     // One step stands for the whole countdown and puts the next second in front of the queue as it
     // runs, so an interval of any length takes the same memory.
-    steps.push_back([this, from] { return CountDown(from); });
+    steps.push_back([this, from, open] { return CountDown(from, open); });
 }
 
-bool StatusSequencer::CountDown(int secondsLeft)
+bool StatusSequencer::CountDown(int secondsLeft, bool open)
 {
+    const auto show = [this, open](const QString& text) {
+        if (open)
+            popup.Open(text);
+        else
+            popup.SetText(text);
+    };
     if (secondsLeft < 1) {
-        popup.SetText(texts(textConnecting));
+        show(texts(textConnecting));
         return false;
     }
-    popup.SetText(FillNumber(texts(textCountdown), secondsLeft));
-    steps.push_front([this, secondsLeft] { return CountDown(secondsLeft - 1); });
+    show(FillNumber(texts(textCountdown), secondsLeft));
+    steps.push_front([this, secondsLeft] { return CountDown(secondsLeft - 1, false); });
     clock.Start(countdownStepMs, [this] { Run(); });
     return true;
 }
@@ -140,7 +176,11 @@ void StatusSequencer::Plan(const Status& status)
         const quint32 tries = status.wParam;
         steps.push_back([this, tries] {
             popup.Close();
-            popup.Alert(FillNumber(texts(textGaveUp), tries), [this] { Run(); });
+            alerting = true;
+            popup.Alert(FillNumber(texts(textGaveUp), tries), [this] {
+                alerting = false;
+                Run();
+            });
             return true;
         });
         return;
@@ -148,10 +188,10 @@ void StatusSequencer::Plan(const Status& status)
     if (status.wParam == 1) {
         openWith(textProblem);
         AddPause(firstFailurePauseMs);
-        AddCountdown(status.retryInterval - 3);
+        AddCountdown(status.retryInterval - 3, false);
         return;
     }
-    AddCountdown(status.retryInterval);
+    AddCountdown(status.retryInterval, status.opensPopup);
 }
 
 void StatusSequencer::Run()
@@ -164,10 +204,10 @@ void StatusSequencer::Run()
             if (step())
                 return;
         }
-        if (waiting.empty())
+        if (!waiting)
             break;
-        const Status next = waiting.front();
-        waiting.pop_front();
+        const Status next = *waiting;
+        waiting.reset();
         Plan(next);
     }
     busy = false;

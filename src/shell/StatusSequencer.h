@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -52,7 +53,10 @@ public:
 
 // The connection-status rules: turns each WM_CONNECTION_STATUS into popup texts and pauses.
 // Pauses run on a StatusClock, never by blocking the thread, so the window keeps painting and
-// answering; a status that arrives while a sequence runs waits in order until it has ended.
+// answering. The popup keeps in step with the thread: a status that ends the problem (data is
+// back, or the acquisition stopped) cuts short whatever the popup still shows; any other status
+// that arrives while a sequence runs waits for its end, and a newer one takes the place of one
+// that waits.
 class StatusSequencer {
 public:
     static constexpr int defaultRetries = 100;
@@ -68,7 +72,7 @@ public:
     void Post(quint32 wParam, qint32 lParam, ConnectionStatusKind kind, int retryInterval, int retries);
     // True while a sequence has steps to run (a pause or the message box pending).
     bool Busy() const { return busy; }
-    // Drops the queued statuses and the pending pause, for example when the view goes away.
+    // Drops the waiting status and the pending pause, for example when the view goes away.
     void Reset();
 
     // Text `id` with its first "%d" replaced by `value`: packs supply the text, so it is never
@@ -82,23 +86,33 @@ private:
         ConnectionStatusKind kind;
         int retryInterval;
         int retries;
+        // A status it replaced would have opened the popup: this one opens it instead.
+        bool opensPopup = false;
     };
     // One step of a sequence: acts and returns false, or starts a pause (or the message box)
     // that calls Resume when it is over and returns true.
     using Step = std::function<bool()>;
 
+    // Data is back, or the acquisition stopped: what the popup still had to show is out of date.
+    static bool EndsProblem(const Status& status);
+    // Whether the status's own sequence opens the popup.
+    static bool Opens(const Status& status);
     void Plan(const Status& status);
     void AddPause(int milliseconds);
-    void AddCountdown(int from);
+    // `open`: the first text opens the popup (when it does not exist yet) instead of only
+    // replacing the text of one that exists.
+    void AddCountdown(int from, bool open);
     // Shows the countdown's text for `secondsLeft` (or "Connecting..." once it is over) and starts
     // the pause before the next second; true while it pauses.
-    bool CountDown(int secondsLeft);
+    bool CountDown(int secondsLeft, bool open);
     void Run();
 
     StatusPopup& popup;
     StatusClock& clock;
     std::function<QString(unsigned)> texts;
-    std::deque<Status> waiting;
+    std::optional<Status> waiting;
     std::deque<Step> steps;
     bool busy = false;
+    // The final message box is open: a modal box cannot be cut short, so everything waits.
+    bool alerting = false;
 };

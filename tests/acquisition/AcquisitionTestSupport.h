@@ -47,7 +47,7 @@ inline QByteArray rejectedPacketBytes()
 // A posted message as "wParam,lParam,kind", wParam read as signed (so all bits set is -1).
 inline QString MessageText(const AcquisitionMessage& message)
 {
-    static constexpr const char* kinds[] = {"None", "ReadFailed", "ReopenFailed", "Reopened", "DataResumed"};
+    static constexpr const char* kinds[] = {"None", "ReadFailed", "ReopenFailed", "Reopened", "DataResumed", "Stopped"};
     const auto kind = std::size_t(message.kind);
     return QStringLiteral("%1,%2,%3")
         .arg(qint32(message.wParam))

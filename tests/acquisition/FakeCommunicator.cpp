@@ -90,6 +90,7 @@ bool FakeCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
     std::unique_lock guard(lock);
     ++readCalls;
     lastError.clear();
+    lastReadTimedOut = false;
     bytesRead = 0;
     buffer[0] = '\0';
     if (!open) {
@@ -114,8 +115,9 @@ bool FakeCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
         }
         return true;
     }
-    if (step.kind == ReadStep::Fail) {
+    if (step.kind == ReadStep::Fail || step.kind == ReadStep::TimeOut) {
         lastError = step.error;
+        lastReadTimedOut = step.kind == ReadStep::TimeOut;
         return false;
     }
     const int count = int(std::min<qsizetype>(step.bytes.size(), maxBytes));
@@ -123,6 +125,12 @@ bool FakeCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
     buffer[count] = '\0';
     bytesRead = count;
     return true;
+}
+
+bool FakeCommunicator::ReadTimedOut()
+{
+    std::lock_guard guard(lock);
+    return lastReadTimedOut;
 }
 
 bool FakeCommunicator::IsOpen()

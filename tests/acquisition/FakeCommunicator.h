@@ -22,7 +22,7 @@ public:
         int closesToWake = 1; // Closes, after the Open began, that end the block
     };
     struct ReadStep {
-        enum Kind { Data, Fail, Gate } kind = Data;
+        enum Kind { Data, Fail, TimeOut, Gate } kind = Data;
         QByteArray bytes;
         QString error;
     };
@@ -34,6 +34,8 @@ public:
     static OpenStep OpenBlocksUntilSecondClose() { return {false, QStringLiteral("open interrupted"), true, 2}; }
     static ReadStep Delivers(const QByteArray& bytes) { return {ReadStep::Data, bytes, {}}; }
     static ReadStep ReadFails(const QString& error) { return {ReadStep::Fail, {}, error}; }
+    // Fails as a read time-out does on a connection the peer holds open without sending.
+    static ReadStep ReadTimesOut() { return {ReadStep::TimeOut, {}, QStringLiteral("timed out")}; }
     static ReadStep WaitsForGate() { return {ReadStep::Gate, {}, {}}; }
 
     // After the scripted opens: every further Open gives `afterScript`.
@@ -51,6 +53,7 @@ public:
     bool Open() override;
     bool SetReadFailTimeout(int seconds) override;
     bool Read(char* buffer, int maxBytes, int& bytesRead) override;
+    bool ReadTimedOut() override;
     bool IsOpen() override;
     void Close() override;
     QString GetLastErrorText() override;
@@ -69,5 +72,6 @@ private:
     int blocked = 0;
     int lastTimeout = -1;
     bool timeoutResult = true;
+    bool lastReadTimedOut = false;
     QString lastError;
 };

@@ -59,6 +59,8 @@ private slots:
     void messageSequences_data();
     void messageSequences();
     void stopDuringABlockedRead();
+    void stopClosesTheProblemItShowed_data();
+    void stopClosesTheProblemItShowed();
     void stopDuringALongRetryPause();
     void stopWakesAThreadStuckInAReopen();
     void stopEndsAThreadThatDoesNotWake();
@@ -217,18 +219,39 @@ void tst_SystemManager::messageSequences_data()
         << 0 << QList<Fake::OpenStep> {ok, refused} << QList<Fake::ReadStep> {lost}
         << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"} << true << 0;
     // A peer that accepts and drops every connection: each re-open that fails before its first
-    // packet is a failed attempt, with its pause, and the attempts add up to the give-up.
+    // packet is a failed attempt, with its pause, and the attempts add up to the give-up. It is
+    // reported as a peer that refuses is: no read failure of its own, no re-open announced.
     QTest::newRow("re-opens that bring no packet count as failed")
         << 1 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, lost, lost}
-        << QStringList {"0,0,ReadFailed", "0,1,ReadFailed", "1,1,ReopenFailed", "0,1,Reopened", "0,0,ReadFailed",
-               "2,1,ReopenFailed"}
-        << true << 0;
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed"} << true << 0;
     QTest::newRow("bytes without a packet do not prove a re-open")
         << 0 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, Fake::Delivers("noise"), lost}
-        << QStringList {"0,0,ReadFailed", "-1,1,DataResumed", "0,0,ReadFailed", "1,1,ReopenFailed"} << true << 0;
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"} << true << 0;
     QTest::newRow("a packet proves each re-open")
         << 0 << QList<Fake::OpenStep> {ok, ok, ok} << QList<Fake::ReadStep> {lost, packet, lost, packet}
         << QStringList {"0,0,ReadFailed", "-1,1,DataResumed", "0,0,ReadFailed", "-1,1,DataResumed"} << false << 2;
+    // The connection is established only once its first packet came: bytes that are no packet
+    // and a connection that ends before one announce nothing.
+    QTest::newRow("a re-open is announced at its first packet")
+        << 5 << QList<Fake::OpenStep> {ok, refused, ok, ok}
+        << QList<Fake::ReadStep> {lost, Fake::Delivers("noise"), lost, packet}
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,Reopened"} << false << 1;
+    // A timer that keeps the connection but sends nothing: every read times out, every re-open
+    // succeeds and times out again. However long it stays quiet, it is not given up.
+    const Fake::ReadStep quiet = Fake::ReadTimesOut();
+    QTest::newRow("a quiet peer is never given up")
+        << 1 << QList<Fake::OpenStep> {ok, ok, ok, ok, ok, ok}
+        << QList<Fake::ReadStep> {packet, quiet, quiet, quiet, quiet, packet}
+        << QStringList {"0,0,ReadFailed", "0,1,ReadFailed", "0,1,ReadFailed", "0,1,ReadFailed", "-1,1,DataResumed"}
+        << false << 2;
+    // A connection the peer held through the whole time-out shows the timer is there: the row of
+    // failed attempts starts again.
+    QTest::newRow("a connection kept open ends a row of failed attempts")
+        << 2 << QList<Fake::OpenStep> {ok, refused, refused, ok, refused, refused, ok}
+        << QList<Fake::ReadStep> {lost, quiet, packet}
+        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "0,1,ReadFailed", "1,1,ReopenFailed",
+               "2,1,ReopenFailed", "0,1,Reopened"}
+        << false << 1;
 }
 
 void tst_SystemManager::messageSequences()
@@ -280,15 +303,54 @@ void tst_SystemManager::stopDuringABlockedRead()
     QVERIFY(!manager->running);
     QVERIFY(log->contains(QStringLiteral("WARNING"),
         QStringLiteral("Unable to read data from the communication interface. [closed while reading]")));
-    QTRY_COMPARE(receiver->status, QStringList {"0,0,ReadFailed"});
+    // The read that the stop's own Close ended is no problem of the connection: no popup opens.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(receiver->status.isEmpty(), qPrintable(receiver->status.join(QStringLiteral(" | "))));
+    QVERIFY(!manager->problemReported);
+}
+
+void tst_SystemManager::stopClosesTheProblemItShowed_data()
+{
+    QTest::addColumn<QList<Fake::OpenStep>>("opens");
+    QTest::addColumn<QStringList>("shown");
+
+    // Re-opened at once, the thread waits in a read of the new connection.
+    QTest::newRow("waiting for data") << QList<Fake::OpenStep> {Fake::Opens(), Fake::Opens()}
+                                      << QStringList {"0,0,ReadFailed"};
+    // Refused, the thread waits in its pause; an open begun by then is ended by the stop.
+    QTest::newRow("in the retry pause") << QList<Fake::OpenStep> {Fake::Opens(),
+        Fake::FailsToOpen(QStringLiteral("refused"))}
+                                        << QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"};
+}
+
+void tst_SystemManager::stopClosesTheProblemItShowed()
+{
+    QFETCH(QList<Fake::OpenStep>, opens);
+    QFETCH(QStringList, shown);
+
+    registerReceiver();
+    manager->maxRetries = 5;
+    manager->retryIntervalSeconds = 3600;
+    fake->ScriptOpens(opens, Fake::OpenBlocksUntilClose());
+    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
+    QVERIFY(manager->Start());
+    QTRY_COMPARE(receiver->status, shown);
     QVERIFY(manager->problemReported);
 
-    // A new start keeps the reported problem: its first read announces the return of data.
+    // A stopped thread follows up on nothing it showed: its last word closes the popup.
+    QVERIFY(manager->Stop(3600, 3600));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(receiver->status, shown + QStringList {"-1,1,Stopped"});
+    QVERIFY(!manager->problemReported);
+
+    // The next start has nothing left to close.
+    fake->ScriptOpens({}, Fake::Opens());
     fake->ScriptReads({Fake::Delivers(packetBytes("One"))});
     QVERIFY(manager->Start());
-    QTRY_COMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "-1,1,DataResumed"}));
-    QVERIFY(!manager->problemReported);
+    QTRY_COMPARE(receiver->data, QStringList {"0,0,None"});
     QVERIFY(manager->Stop(0, 3600));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(receiver->status, shown + QStringList {"-1,1,Stopped"});
 }
 
 void tst_SystemManager::stopDuringALongRetryPause()
@@ -310,7 +372,7 @@ void tst_SystemManager::stopDuringALongRetryPause()
     QVERIFY(!manager->running);
     QVERIFY(log->contains(QStringLiteral("DEBUG"), stopSignalLine));
     QCoreApplication::sendPostedEvents();
-    QCOMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "1,1,ReopenFailed"}));
+    QCOMPARE(receiver->status, (QStringList {"0,0,ReadFailed", "1,1,ReopenFailed", "-1,1,Stopped"}));
 }
 
 void tst_SystemManager::stopWakesAThreadStuckInAReopen()

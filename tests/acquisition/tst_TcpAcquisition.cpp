@@ -145,6 +145,7 @@ private slots:
     void refusedReopensGiveUp_data();
     void refusedReopensGiveUp();
     void acceptAndCloseIsRetriedAtTheInterval();
+    void quietTimerIsKept();
     void stopWakesTheThreadAtOnce_data();
     void stopWakesTheThreadAtOnce();
 
@@ -381,12 +382,12 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
     QVERIFY(manager->Start());
 
     // Every connection that brings no packet is a failed attempt: the thread gives up after the
-    // fourth re-open instead of re-opening without pause for ever.
+    // fourth re-open instead of re-opening without pause for ever. It reports them as a refusing
+    // peer's: no connection that never brought a packet is announced as established.
     QTRY_VERIFY_WITH_TIMEOUT(!manager->running, 20000);
     QCoreApplication::sendPostedEvents();
-    const QStringList expected {"0,0,ReadFailed", "0,1,ReadFailed", "1,1,ReopenFailed", "0,1,Reopened",
-        "0,0,ReadFailed", "2,1,ReopenFailed", "0,1,Reopened", "0,0,ReadFailed", "3,1,ReopenFailed", "0,1,Reopened",
-        "0,0,ReadFailed", "4,1,ReopenFailed"};
+    const QStringList expected {
+        "0,0,ReadFailed", "1,1,ReopenFailed", "2,1,ReopenFailed", "3,1,ReopenFailed", "4,1,ReopenFailed"};
     QVERIFY2(receiver->status == expected, qPrintable(receiver->status.join(QStringLiteral(" | "))));
 
     const auto connections = [&report] { return ReadBytes(report).count("closed at once"); };
@@ -395,6 +396,35 @@ void tst_TcpAcquisition::acceptAndCloseIsRetriedAtTheInterval()
     QCOMPARE(
         log->messages(QStringLiteral("INFO")).filter(QStringLiteral("Connected to server successfully.")).size(), 5);
     QVERIFY(!manager->Stop(0, 50));
+}
+
+void tst_TcpAcquisition::quietTimerIsKept()
+{
+    // A pause of 2 "seconds" of 100 ms after a failed attempt, three retries, and a read time-out
+    // of one real second: a thread that took each quiet re-open for a failed attempt would give
+    // up after 1 + 4 x 1.2 seconds.
+    constexpr int quietSeconds = 8;
+    manager->readFailTimeoutSeconds = 1;
+    manager->retryIntervalSeconds = 2;
+    manager->maxRetries = 3;
+    connectSimulator({"--pace", "0.1", "--silent-after", "1", "--silent-for", QString::number(quietSeconds)});
+    QVERIFY(manager->Start());
+    QTRY_COMPARE_WITH_TIMEOUT(receiver->titles, QStringList {"Packet 1"}, 10000);
+
+    // The timer keeps every connection open and sends nothing: each read times out, each re-open
+    // is accepted and times out in turn, and none of that counts against the timer.
+    QTRY_VERIFY_WITH_TIMEOUT(receiver->titles.size() >= 2, (quietSeconds + 10) * 1000);
+    QCOMPARE(receiver->titles.at(1), QStringLiteral("Packet 2"));
+    QVERIFY(manager->running);
+    QVERIFY(communicator->IsOpen());
+    QCoreApplication::sendPostedEvents();
+    QVERIFY2(receiver->status.size() >= 3, qPrintable(receiver->status.join(QStringLiteral(" | "))));
+    QCOMPARE(receiver->status.first(), QStringLiteral("0,0,ReadFailed"));
+    QCOMPARE(receiver->status.last(), QStringLiteral("-1,1,DataResumed"));
+    for (const QString& status : receiver->status.mid(1, receiver->status.size() - 2))
+        QCOMPARE(status, QStringLiteral("0,1,ReadFailed"));
+    QVERIFY(log->messages(QStringLiteral("WARNING")).filter(QStringLiteral("Unable to re-open")).isEmpty());
+    QVERIFY(manager->Stop(0, 50));
 }
 
 void tst_TcpAcquisition::stopWakesTheThreadAtOnce_data()

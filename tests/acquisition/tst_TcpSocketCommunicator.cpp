@@ -323,6 +323,8 @@ void tst_TcpSocketCommunicator::dataThenPeerClose()
         QCOMPARE(received, payload);
         QCOMPARE(bytesRead, 0);
         QCOMPARE(communicator.GetLastErrorText(), QStringLiteral("Data could not be read. Socket connection closed."));
+        // The peer ended the connection: no time-out.
+        QVERIFY(!communicator.ReadTimedOut());
         QVERIFY(!communicator.IsOpen());
 
         communicator.Close();
@@ -358,6 +360,7 @@ void tst_TcpSocketCommunicator::silentPeerTimesOut()
     QCOMPARE(communicator.GetLastErrorText(),
         QStringLiteral("Data could not be read. Error occurred while receiving data from socket: ")
             + FormatErrorText(EAGAIN));
+    QVERIFY(communicator.ReadTimedOut());
     QVERIFY(!communicator.IsOpen());
 }
 
@@ -394,6 +397,8 @@ void tst_TcpSocketCommunicator::closeFromAnotherThreadWakesRead()
         QVERIFY(reader.wait_for(1s) == std::future_status::ready);
         QVERIFY(!reader.get());
         QCOMPARE(bytesRead, 0);
+        // The Close ended the read, not a time-out.
+        QVERIFY(!communicator.ReadTimedOut());
         QVERIFY(!communicator.IsOpen());
         QVERIFY(logLines().contains(QStringLiteral("[INFO]: Disconnection from server successfully.")));
     }

@@ -15,7 +15,9 @@
 #include "QELMessageBox.h"
 #include "ResourceModule.h"
 #include "SystemManager.h"
+#include "TcpSocketCommunicator.h"
 #include "TextHelpers.h"
+#include "TimerSimulator.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -216,6 +218,7 @@ private slots:
     void viewIsMadeBeforeTheTrayMenu();
     void registration();
     void retriesUsedUp();
+    void popupOfAStoppedAcquisitionCloses();
     void backgroundIsTheStretchedPicture_data();
     void backgroundIsTheStretchedPicture();
     void wholePaintIsTheLayoutOverThePicture();
@@ -559,6 +562,35 @@ void tst_CQELView::retriesUsedUp()
     QVERIFY(!view->StatusDialog());
     QCOMPARE(
         alerts, QStringList {"Failed to reconnect after 101 tries. Please check the availability of your connection."});
+}
+
+void tst_CQELView::popupOfAStoppedAcquisitionCloses()
+{
+    // A port that accepts and drops every connection: the popup comes up and counts down, with an
+    // hour's pause (of 10 ms seconds) before the next attempt.
+    TimerSimulator simulator;
+    const int port = simulator.Start({"--accept-close", "--duration", "60"});
+    QVERIFY(port > 0);
+    TcpSocketCommunicator source(QStringLiteral("127.0.0.1"), port);
+    SystemManager* manager = SystemManager::Instance();
+    QVERIFY(manager);
+    manager->SetWaits({.second = std::chrono::milliseconds(10)});
+    manager->communicator = &source;
+    manager->maxRetries = 5;
+    manager->retryIntervalSeconds = 360000;
+    settings->systemManager = manager;
+    settings->retryInterval = 60;
+    auto view = MakeView();
+    QVERIFY(manager->Start());
+    QTRY_VERIFY(view->StatusDialog() && view->StatusDialog()->DisplayedText() == LoadText(172));
+
+    // Stopped, as before a reconnection or at exit: nothing will ever follow up on that popup.
+    QVERIFY(manager->Stop(30, 30));
+    QTRY_VERIFY(!view->StatusDialog());
+
+    view.reset();
+    settings->systemManager = nullptr;
+    SystemManager::Terminate();
 }
 
 void tst_CQELView::backgroundIsTheStretchedPicture_data()

@@ -22,8 +22,8 @@
 #include <chrono>
 
 // The whole program in one process: settings in a temporary program folder, the timer simulator
-// serving two lanes over TCP, start-up through the connection and the view, a dropped connection
-// and the exit.
+// serving two lanes over TCP, start-up through the connection and the view, a dropped connection,
+// a port that accepts and closes every connection, and the exit.
 namespace {
 
 constexpr int retryInterval = 5;
@@ -169,6 +169,35 @@ void tst_EndToEnd::liveDisplayThroughADroppedConnection()
     // And the data flows again.
     const QString before = view->layout.header->status->GetText();
     QTRY_VERIFY(view->layout.header->status->GetText() != before);
+
+    // Now something on the timer's port accepts every connection and closes it without a byte.
+    shown.clear();
+    QVERIFY(simulator.Write("storm\n"));
+    QCOMPARE(simulator.ReadLine().trimmed().toInt(), port);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count(connecting) >= 3, 20000);
+    // Not one of those connections is announced as established: the popup tells what it tells of
+    // a timer that refuses, in the same order.
+    const QString established = LoadText(171);
+    QVERIFY2(!shown.contains(established), qPrintable(shown.join(QStringLiteral(" | "))));
+    QCOMPARE(shown.mid(0, 2), (QStringList {LoadText(170), LoadText(172)}));
+    for (const QString& text : shown.mid(2)) {
+        const bool countdown = text.startsWith(QStringLiteral("Trying to reconnect with the timer in "));
+        QVERIFY2(countdown || text == connecting, qPrintable(text));
+    }
+    // The timer is back: its first packet is announced, and the popup closes after the pause.
+    QVERIFY(simulator.Write("start\n"));
+    QCOMPARE(simulator.ReadLine().trimmed().toInt(), port);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty() && shown.last().isEmpty(), 20000);
+    QCOMPARE(shown.mid(shown.size() - 2), (QStringList {established, QString()}));
+    QCOMPARE(shown.count(established), 1);
+    // Nothing that waited behind the countdowns comes up again while the data flows.
+    const qsizetype closedAt = shown.size();
+    for (int packets = 0; packets < 3; ++packets) {
+        const QString previous = view->layout.header->status->GetText();
+        QTRY_VERIFY(view->layout.header->status->GetText() != previous);
+    }
+    QCOMPARE(shown.size(), closedAt);
+    QVERIFY(!view->StatusDialog());
 
     // Exit saves the settings, the colours the file did not hold included.
     QFile::remove(iniPath + QStringLiteral(".bak"));

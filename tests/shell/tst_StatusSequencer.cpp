@@ -93,6 +93,7 @@ constexpr auto readFailed = ConnectionStatusKind::ReadFailed;
 constexpr auto reopenFailed = ConnectionStatusKind::ReopenFailed;
 constexpr auto reopened = ConnectionStatusKind::Reopened;
 constexpr auto resumed = ConnectionStatusKind::DataResumed;
+constexpr auto stopped = ConnectionStatusKind::Stopped;
 constexpr quint32 allBits = 0xFFFFFFFFu;
 
 } // namespace
@@ -124,12 +125,12 @@ void tst_StatusSequencer::sequence_data()
     QTest::newRow("quick recovery") << 60 << 100 << Arrivals {{0, 0, 0, readFailed}, {500, allBits, 1, resumed}}
                                     << QStringList {"0 open T170", "500 close"};
 
-    // The thread pauses `interval` seconds after each failed re-open, so its statuses arrive while
-    // the countdowns still run; they wait their turn.
+    // The thread pauses `interval` seconds after each failed re-open, so its statuses arrive as
+    // the countdowns end; the re-open is announced with its first packet, and nothing follows.
     QTest::newRow("recovery after failed attempts")
         << 5 << 100
         << Arrivals {{0, 0, 0, readFailed}, {10, 1, 1, reopenFailed}, {5010, 2, 1, reopenFailed},
-               {10010, 0, 1, reopened}, {10020, allBits, 1, resumed}}
+               {10010, 0, 1, reopened}}
         << QStringList {"0 open T170", "10 open T172", "3010 text T174(2)", "4010 text T174(1)", "5010 text T175",
                "5010 text T174(5)", "6010 text T174(4)", "7010 text T174(3)", "8010 text T174(2)", "9010 text T174(1)",
                "10010 text T175", "10010 text T171", "12010 close"};
@@ -162,10 +163,31 @@ void tst_StatusSequencer::sequence_data()
     QTest::newRow("read failure during a problem is no success")
         << 60 << 100 << Arrivals {{0, 0, 0, readFailed}, {20, 0, 1, reopened}, {40, 0, 1, readFailed}}
         << QStringList {"0 open T170", "20 text T171", "2020 close", "2020 open T170"};
-    QTest::newRow("close in the middle of a countdown waits for its end")
+    // The thread is ahead of the popup: data that is back closes it at once, and a re-open that
+    // brought its packet is announced at once, whatever the popup still counted down.
+    QTest::newRow("a good read closes the popup in the middle of a countdown")
         << 3 << 100 << Arrivals {{0, 0, 0, readFailed}, {0, 2, 1, reopenFailed}, {1500, allBits, 1, resumed}}
-        << QStringList {"0 open T170", "0 text T174(3)", "1000 text T174(2)", "2000 text T174(1)", "3000 text T175",
-               "3000 close"};
+        << QStringList {"0 open T170", "0 text T174(3)", "1000 text T174(2)", "1500 close"};
+    QTest::newRow("a re-open ahead of the countdown is announced at once")
+        << 5 << 100 << Arrivals {{0, 0, 0, readFailed}, {0, 2, 1, reopenFailed}, {4500, 0, 1, reopened}}
+        << QStringList {"0 open T170", "0 text T174(5)", "1000 text T174(4)", "2000 text T174(3)", "3000 text T174(2)",
+               "4000 text T174(1)", "4500 text T171", "6500 close"};
+    QTest::newRow("a good read cuts the first failure's pause")
+        << 60 << 100 << Arrivals {{0, 1, 1, reopenFailed}, {1000, allBits, 1, resumed}}
+        << QStringList {"0 open T172", "1000 close"};
+    // A stopped acquisition follows up on nothing: its popup closes, whatever it showed.
+    QTest::newRow("a stop closes the popup")
+        << 60 << 100 << Arrivals {{0, 0, 0, readFailed}, {10, 1, 1, reopenFailed}, {1000, allBits, 1, stopped}}
+        << QStringList {"0 open T170", "10 open T172", "1000 close"};
+    // Statuses that wait behind a running sequence do not pile up: the newest takes the place of
+    // the one that waits, so the popup never lags behind the thread by more than one sequence.
+    QTest::newRow("a newer status replaces a waiting one")
+        << 2 << 100 << Arrivals {{0, 1, 1, reopenFailed}, {1000, 2, 1, reopenFailed}, {2000, 3, 1, reopenFailed}}
+        << QStringList {"0 open T172", "3000 text T175", "3000 text T174(2)", "4000 text T174(1)", "5000 text T175"};
+    QTest::newRow("a replacing status opens the popup the replaced one would have opened")
+        << 2 << 100
+        << Arrivals {{0, 0, 1, reopened}, {100, 0, 0, readFailed}, {200, 1, 1, reopenFailed}, {300, 2, 1, reopenFailed}}
+        << QStringList {"2000 open T174(2)", "3000 text T174(1)", "4000 text T175"};
     QTest::newRow("countdown without a popup shows nothing")
         << 2 << 100 << Arrivals {{0, 2, 1, reopenFailed}, {2000, 0, 1, reopened}} << QStringList {};
 }
@@ -213,7 +235,7 @@ void tst_StatusSequencer::resetDropsWhatWaits()
     StatusSequencer sequencer(popup, clock, ShortText);
     sequencer.Post(0, 0, readFailed, 10, 100);
     sequencer.Post(1, 1, reopenFailed, 10, 100);
-    sequencer.Post(0, 1, reopened, 10, 100);
+    sequencer.Post(2, 1, reopenFailed, 10, 100);
     sequencer.Reset();
     QVERIFY(!sequencer.Busy());
     clock.AdvanceTo(100000);
@@ -253,8 +275,8 @@ void tst_StatusSequencer::longestIntervalCountsDownAsItRuns()
         sequencer.Post(0, 0, readFailed, longest, 100);
     sequencer.Post(wParam, 1, reopenFailed, longest, 100);
     clock.AdvanceTo(5500);
-    // A status that arrives meanwhile waits for the countdown's end.
-    sequencer.Post(allBits, 1, resumed, longest, 100);
+    // A further failure that arrives meanwhile waits for the countdown's end.
+    sequencer.Post(wParam + 1, 1, reopenFailed, longest, 100);
     clock.AdvanceTo(5900);
     QCOMPARE(popup.log, expected);
     QVERIFY(sequencer.Busy());
