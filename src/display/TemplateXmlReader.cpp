@@ -8,6 +8,7 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "ScreenLayout.h"
+#include "TemplateWriter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -779,6 +780,17 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
         strips.push_back(std::move(strip));
     }
     const int flow = *direction == u"rowwise" ? 0 : 1;
+    // The wizard writes a template in a form of its own, which can take several times the bytes
+    // of the file read (empty strips written out in full, numbers with six decimals). A template
+    // loads only when that form also fits the reader's limit, so that what the wizard writes from
+    // it loads again.
+    const qsizetype written = ComposeTemplateText(strips, flow, drivethruwidth).toUtf8().size();
+    if (written > TemplateXmlReader::maxFileSize) {
+        reader.Fail(QStringLiteral("written back, it would take %1 bytes, more than the %2 a template may hold")
+                        .arg(written)
+                        .arg(TemplateXmlReader::maxFileSize));
+        return false;
+    }
     layout.CreateGrid(std::move(strips), flow);
     return true;
 }

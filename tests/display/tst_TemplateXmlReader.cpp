@@ -101,6 +101,7 @@ private slots:
     void failureIsLogged_data();
     void failureIsLogged();
     void fifoIsRefused();
+    void writtenTemplateLoadsAgain();
     void templateName_data();
     void templateName();
     void driveThruWidth_data();
@@ -455,6 +456,10 @@ void tst_TemplateXmlReader::malformed_data()
     QTest::newRow("huge strip count") << Changed("strips=\"1\"", "strips=\"2000000000\"");
     QTest::newRow("huge box count") << Changed("boxes=\"1\"", "boxes=\"99999999999999999999\"");
     QTest::newRow("larger than any template") << goodTemplate + QByteArray(int(TemplateXmlReader::maxFileSize), ' ');
+    // Loads at 2.6 MB but would be written as 5.4 MB, which no load would read back.
+    QTest::newRow("larger than any template once written")
+        << Changed("strips=\"1\"", "strips=\"100001\"")
+               .replace("</template>", QByteArray("<bounding_box boxes=\"0\"/>").repeated(100000) + "</template>");
 
     // Not well-formed XML, which a lenient parser once read with a changed text.
     QTest::newRow("reference to NUL in a text") << Changed("<side>A</side>", "<side>A&#0;junk</side>");
@@ -533,6 +538,10 @@ void tst_TemplateXmlReader::failureIsLogged_data()
         << "strip 2 of 2 has no bounding_box element, or its boxes count is missing or not a number";
     QTest::newRow("too large") << goodTemplate + QByteArray(int(TemplateXmlReader::maxFileSize), ' ')
                                << "it is larger than 4194304 bytes";
+    QTest::newRow("too large once written")
+        << Changed("strips=\"1\"", "strips=\"100001\"")
+               .replace("</template>", QByteArray("<bounding_box boxes=\"0\"/>").repeated(100000) + "</template>")
+        << "written back, it would take 5389242 bytes, more than the 4194304 a template may hold";
 }
 
 // A template that does not load leaves one ERROR line in the log that says why.
@@ -580,6 +589,26 @@ void tst_TemplateXmlReader::fifoIsRefused()
         QCOMPARE(log.messages(QStringLiteral("ERROR")),
             QStringList {QStringLiteral("Could not load template \"fifo.xml\": it is not a regular file.")});
     }
+}
+
+// The largest templates the wizard can write load again, from its file, into the same text.
+void tst_TemplateXmlReader::writtenTemplateLoadsAgain()
+{
+    const int strips = 72000;
+    const QByteArray text = Changed("strips=\"1\"", QByteArray("strips=\"") + QByteArray::number(strips + 1) + '"')
+                                .replace("</template>",
+                                    QByteArray("<bounding_box boxes=\"0\"/>").repeated(strips) + "</template>");
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout, text, false, 3, 5));
+    const QByteArray written = ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8();
+    // Well above the file read, and close to the limit.
+    QCOMPARE_GT(written.size(), 3 * text.size() / 2);
+    QCOMPARE_GT(written.size(), TemplateXmlReader::maxFileSize * 9 / 10);
+    WriteTemplate(QStringLiteral("written.xml"), written);
+    ScreenLayout again;
+    QVERIFY(LoadTemplate(1, again, QStringLiteral("written.xml"), false, 3, 5));
+    QCOMPARE(again.grid->strips.size(), size_t(strips + 1));
+    QCOMPARE(ComposeTemplateText(*again.grid, drivethruwidth).toUtf8(), written);
 }
 
 void tst_TemplateXmlReader::templateName_data()
