@@ -41,9 +41,8 @@ void Check(const QByteArray& bytes, bool preview)
         layout.Draw(painter);
     }
 
+    // What loads is written within the reader's limit, so it always loads again.
     const QByteArray written = ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8();
-    if (written.size() > TemplateXmlReader::maxFileSize)
-        return;
     ScreenLayout again;
     if (!LoadTemplateFromMemory(1, again, written, preview, 3, 5))
         std::abort();

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "BoxGrid.h"
 
-class BoxGrid;
+#include <QString>
 
 // The text of a template file for the grid's boxes and that drive-thru width, to be written as
 // UTF-8 without a byte-order mark: lines separated by CR LF with no final line break, the boxes'
 // own elements strip by strip. Empty slots are left out of the strips and their counts.
 QString ComposeTemplateText(const BoxGrid& grid, int driveThruWidth);
+// The same for strips not yet in a grid, laid out with that flow (0 for rows).
+QString ComposeTemplateText(const BoxGrid::Strips& strips, int flow, int driveThruWidth);

@@ -5,8 +5,10 @@
 #include "ColumnBox.h"
 #include "DriveThruColumn.h"
 #include "FieldBox.h"
+#include "Logger.h"
 #include "ProgramPaths.h"
 #include "ScreenLayout.h"
+#include "TemplateWriter.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -14,13 +16,21 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 struct TemplateXmlReader::Document {
+    // The text the document was parsed from, in place: the parser's names and values point into it.
+    QByteArray text;
     pugi::xml_document document;
     pugi::xml_node root;
     pugi::xml_node cursor;
@@ -160,11 +170,20 @@ std::optional<QByteArray> DeclaredEncoding(const QByteArray& bytes)
     return name.captured(2).toLatin1();
 }
 
-// The text of a template file as UTF-8, decoded as XML 1.0 prescribes: a byte-order mark decides;
-// without one, the encoding of the declaration, UTF-8 when it names none. Nothing when the bytes
-// are in an encoding that cannot be decoded here or are not valid in it, so that such a file
-// fails to load instead of loading with replacement characters in its names.
-std::optional<QByteArray> DecodedText(const QByteArray& bytes)
+// The text of a template file as UTF-8, decoded as XML 1.0 prescribes.
+struct DecodedTemplate {
+    QByteArray text;
+    // What to add to an offset in `text` to give one in the file; nothing when the file is not
+    // UTF-8, so that offsets in the text are not those of the file.
+    std::optional<qsizetype> fileOffset;
+    // Why the bytes could not be decoded; empty when they were.
+    QString failure;
+};
+
+// A byte-order mark decides; without one, the encoding of the declaration, UTF-8 when it names
+// none. Bytes in an encoding that cannot be decoded here or not valid in it are refused, so that
+// such a file fails to load instead of loading with replacement characters in its names.
+DecodedTemplate DecodedText(const QByteArray& bytes)
 {
     struct Mark {
         QByteArrayView bytes;
@@ -181,6 +200,7 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
     // The mark is taken off here, once; any further U+FEFF is a character of the text.
     constexpr QStringConverter::Flags flags
         = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    DecodedTemplate decoded;
     std::optional<QStringDecoder> decoder;
     qsizetype start = 0;
     for (const Mark& mark : marks) {
@@ -196,12 +216,16 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
         static constexpr QByteArrayView wideStarts[] = {QByteArrayView("\x00\x00\x00<", 4),
             QByteArrayView("<\x00\x00\x00", 4), QByteArrayView("\x00<\x00?", 4), QByteArrayView("<\x00?\x00", 4)};
         for (const QByteArrayView wide : wideStarts) {
-            if (bytes.startsWith(wide))
-                return std::nullopt;
+            if (bytes.startsWith(wide)) {
+                decoded.failure = QStringLiteral("it is in a 16- or 32-bit encoding without a byte-order mark");
+                return decoded;
+            }
         }
         const std::optional<QByteArray> name = DeclaredEncoding(bytes);
-        if (!name)
-            return std::nullopt;
+        if (!name) {
+            decoded.failure = QStringLiteral("its XML declaration names its encoding in a form that cannot be read");
+            return decoded;
+        }
         if (name->isEmpty()) {
             decoder.emplace(QStringConverter::Utf8, flags);
         } else {
@@ -209,17 +233,179 @@ std::optional<QByteArray> DecodedText(const QByteArray& bytes)
                 = QStringConverter::encodingForName(name->constData());
             // 8-bit text cannot be UTF-16 or UTF-32, whatever it declares; the local 8-bit
             // encoding differs from one machine to the next.
-            if (known && *known != QStringConverter::Utf8 && *known != QStringConverter::Latin1)
-                return std::nullopt;
+            if (known && *known != QStringConverter::Utf8 && *known != QStringConverter::Latin1) {
+                decoded.failure = QStringLiteral("it declares the encoding %1, which 8-bit text cannot be in")
+                                      .arg(QString::fromLatin1(*name));
+                return decoded;
+            }
             decoder.emplace(name->constData(), flags);
         }
     }
-    if (!decoder->isValid())
-        return std::nullopt;
+    const QString encodingName = QString::fromLatin1(decoder->name());
+    if (!decoder->isValid()) {
+        decoded.failure = QStringLiteral("it declares an encoding that cannot be decoded here");
+        return decoded;
+    }
     const QString text = decoder->decode(QByteArrayView(bytes).sliced(start));
-    if (decoder->hasError())
-        return std::nullopt;
-    return text.toUtf8();
+    if (decoder->hasError()) {
+        decoded.failure = QStringLiteral("its bytes are not valid %1").arg(encodingName);
+        return decoded;
+    }
+    // The 16- and 32-bit decoders let a lone half of a surrogate pair through, which stands for
+    // no character and which the conversion below would turn into a '?'; XML admits no NUL.
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            decoded.failure = QStringLiteral("its %1 text holds half of a surrogate pair alone").arg(encodingName);
+            return decoded;
+        }
+        if (c == 0) {
+            decoded.failure = QStringLiteral("it holds a NUL character, which XML does not allow");
+            return decoded;
+        }
+    }
+    decoded.text = text.toUtf8();
+    if (encodingName == u"UTF-8")
+        decoded.fileOffset = start;
+    return decoded;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// The character a reference stands for ("#65", "#x41" or one of the five predefined entity
+// names, without '&' and ';'); nothing for anything else. A reference to NUL, to half of a
+// surrogate pair or past U+10FFFF stands for no character XML allows, however many digits it
+// takes to write, and other entities would need a DTD, which a template never has.
+std::optional<char32_t> ReferencedCharacter(std::string_view name)
+{
+    if (name.size() >= 2 && name.front() == '#') {
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty())
+            return std::nullopt;
+        char32_t value = 0;
+        for (const char c : digits) {
+            int digit = -1;
+            if (c >= '0' && c <= '9')
+                digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                digit = c - 'A' + 10;
+            if (digit < 0)
+                return std::nullopt;
+            value = value * (hex ? 16 : 10) + char32_t(digit);
+            // Stops before the value could wrap.
+            if (value > 0x10FFFF)
+                return std::nullopt;
+        }
+        if (value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+            return std::nullopt;
+        return value;
+    }
+    static constexpr std::pair<std::string_view, char32_t> predefined[]
+        = {{"lt", U'<'}, {"gt", U'>'}, {"amp", U'&'}, {"quot", U'"'}, {"apos", U'\''}};
+    for (const auto& [entity, character] : predefined) {
+        if (name == entity)
+            return character;
+    }
+    return std::nullopt;
+}
+
+// A text or attribute value as the parser left it, with its references replaced; nothing when
+// it holds an '&' that does not begin a reference XML allows here.
+std::optional<std::string> Unescaped(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    size_t at = 0;
+    while (at < raw.size()) {
+        const size_t amp = raw.find('&', at);
+        if (amp == std::string_view::npos) {
+            out.append(raw.substr(at));
+            break;
+        }
+        out.append(raw.substr(at, amp - at));
+        const size_t end = raw.find(';', amp + 1);
+        if (end == std::string_view::npos)
+            return std::nullopt;
+        const std::optional<char32_t> c = ReferencedCharacter(raw.substr(amp + 1, end - amp - 1));
+        if (!c)
+            return std::nullopt;
+        AppendUtf8(out, *c);
+        at = end + 1;
+    }
+    return out;
+}
+
+// Replaces the references in every text and attribute value of the document, walked without
+// recursion so that no nesting depth can exhaust the stack. The parser leaves them to us: its
+// own replacement cuts a text at "&#0;", wraps numbers at 2^32, turns references to no character
+// into U+FFFD and keeps unknown entities as text. The offset in the parsed text of the first
+// value that holds a reference XML does not allow; nothing when there is none.
+std::optional<qsizetype> ReplaceReferences(pugi::xml_document& document, const char* text)
+{
+    pugi::xml_node current = document.first_child();
+    while (current) {
+        if (current.type() == pugi::node_pcdata) {
+            const std::string_view raw = current.value();
+            if (raw.find('&') != std::string_view::npos) {
+                const std::optional<std::string> value = Unescaped(raw);
+                if (!value)
+                    return current.value() - text;
+                current.set_value(value->c_str(), value->size());
+            }
+        } else if (current.type() == pugi::node_element) {
+            for (pugi::xml_attribute attribute : current.attributes()) {
+                const std::string_view raw = attribute.value();
+                if (raw.find('&') == std::string_view::npos)
+                    continue;
+                const std::optional<std::string> value = Unescaped(raw);
+                if (!value)
+                    return attribute.value() - text;
+                attribute.set_value(value->c_str(), value->size());
+            }
+        }
+        if (current.first_child()) {
+            current = current.first_child();
+            continue;
+        }
+        while (current && !current.next_sibling())
+            current = current.parent();
+        if (current)
+            current = current.next_sibling();
+    }
+    return std::nullopt;
+}
+
+// Where in the file a failure found at an offset of the parsed text lies.
+QString OffsetText(const DecodedTemplate& decoded, qsizetype offset)
+{
+    if (decoded.fileOffset)
+        return QStringLiteral("at byte %1").arg(offset + *decoded.fileOffset);
+    return QStringLiteral("at byte %1 of its text converted to UTF-8").arg(offset);
 }
 
 } // namespace
@@ -231,13 +417,48 @@ TemplateXmlReader::~TemplateXmlReader() = default;
 bool TemplateXmlReader::Load(const QString& path)
 {
     document.reset();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    failure.clear();
+    // Opened without waiting, so that a FIFO or a device in the file's place cannot block the
+    // program for want of a writer; only a regular file is then read.
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        failure = QStringLiteral("it cannot be opened (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
-    if (file.size() > maxFileSize)
-        return false;
-    const QByteArray bytes = file.read(maxFileSize + 1);
-    if (bytes.size() > maxFileSize)
+    }
+    struct stat status {};
+    QByteArray bytes;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        failure = QStringLiteral("it is not a regular file");
+    } else if (status.st_size > maxFileSize) {
+        failure = QStringLiteral("it is larger than %1 bytes").arg(maxFileSize);
+    } else {
+        // The file may grow while it is read: one byte more than the limit tells.
+        bytes.resize(qsizetype(status.st_size) + 1);
+        qsizetype filled = 0;
+        while (true) {
+            if (filled == bytes.size()) {
+                if (filled > maxFileSize)
+                    break;
+                bytes.resize(std::min(2 * filled, qsizetype(maxFileSize) + 1));
+            }
+            const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                failure = QStringLiteral("it cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            if (got == 0)
+                break;
+            filled += got;
+        }
+        bytes.truncate(filled);
+        if (failure.isEmpty() && filled > maxFileSize)
+            failure = QStringLiteral("it is larger than %1 bytes").arg(maxFileSize);
+    }
+    ::close(fd);
+    if (!failure.isEmpty())
         return false;
     return LoadFromMemory(bytes);
 }
@@ -245,24 +466,53 @@ bool TemplateXmlReader::Load(const QString& path)
 bool TemplateXmlReader::LoadFromMemory(const QByteArray& bytes)
 {
     document.reset();
-    if (bytes.size() > maxFileSize)
+    failure.clear();
+    if (bytes.size() > maxFileSize) {
+        failure = QStringLiteral("it is larger than %1 bytes").arg(maxFileSize);
         return false;
-    const std::optional<QByteArray> text = DecodedText(bytes);
-    if (!text)
+    }
+    DecodedTemplate decoded = DecodedText(bytes);
+    if (!decoded.failure.isEmpty()) {
+        failure = decoded.failure;
         return false;
+    }
     auto loaded = std::make_unique<Document>();
+    loaded->text = std::move(decoded.text);
+    char* const text = loaded->text.data();
     // Whitespace between elements is dropped, but an element's only text is kept even when it
-    // is all blanks, so that a side of " " reads back as written.
-    const pugi::xml_parse_result result = loaded->document.load_buffer(text->constData(), size_t(text->size()),
-        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
-    if (!result)
+    // is all blanks, so that a side of " " reads back as written. References are replaced below.
+    constexpr unsigned options = (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_ws_pcdata_single;
+    const pugi::xml_parse_result result
+        = loaded->document.load_buffer_inplace(text, size_t(loaded->text.size()), options, pugi::encoding_utf8);
+    if (!result) {
+        failure = QStringLiteral("it is not well-formed XML %1: %2")
+                      .arg(OffsetText(decoded, qsizetype(result.offset)), QString::fromLatin1(result.description()));
         return false;
+    }
+    if (const std::optional<qsizetype> offset = ReplaceReferences(loaded->document, text)) {
+        failure = QStringLiteral("it is not well-formed XML %1: a reference to no character XML allows, or to an "
+                                 "entity other than lt, gt, amp, quot and apos")
+                      .arg(OffsetText(decoded, *offset));
+        return false;
+    }
     loaded->root = loaded->document.document_element();
-    if (!loaded->root)
+    if (!loaded->root) {
+        failure = QStringLiteral("it holds no element");
         return false;
+    }
     loaded->cursor = loaded->root;
     document = std::move(loaded);
     return true;
+}
+
+const QString& TemplateXmlReader::Failure() const
+{
+    return failure;
+}
+
+void TemplateXmlReader::Fail(const QString& reason)
+{
+    failure = reason;
 }
 
 std::optional<QString> TemplateXmlReader::GetDirection()
@@ -405,25 +655,39 @@ struct BoxElement {
     QString chartType;
 };
 
-std::optional<BoxElement> ReadBox(TemplateXmlReader& reader)
+// The elements of box `box` of `boxes` in strip `strip` (from 1); nothing, with the reason given
+// to the reader, when they make no box.
+std::optional<BoxElement> ReadBox(TemplateXmlReader& reader, int box, int boxes, int strip)
 {
+    const auto fail = [&](const char* reason) {
+        reader.Fail(
+            QStringLiteral("box %1 of %2 in strip %3 %4").arg(box).arg(boxes).arg(strip).arg(QLatin1String(reason)));
+    };
     BoxElement e;
     const std::optional<float> width = reader.NextBoxWidth();
-    if (!width)
+    if (!width) {
+        fail("is missing, or its width is missing or not a finite number");
         return std::nullopt;
+    }
     const std::optional<float> height = reader.GetHeight();
     const std::optional<QString> orientation = reader.GetOrientation();
     const std::optional<QString> boxType = reader.GetBoxType();
-    if (!height || !orientation || !boxType)
+    if (!height || !orientation || !boxType) {
+        fail("has no height or one that is not a finite number");
         return std::nullopt;
+    }
     const std::optional<QString> event = reader.GetEvent();
     const std::optional<QString> information = event ? reader.GetInformation() : std::nullopt;
     const std::optional<QString> side = information ? reader.GetSide() : std::nullopt;
-    if (!side)
+    if (!side) {
+        fail("has fewer than its three elements event, information and side");
         return std::nullopt;
+    }
     const std::optional<QString> chartType = reader.GetChartType();
-    if (!chartType)
+    if (!chartType) {
+        fail("is not an element");
         return std::nullopt;
+    }
     e.width = *width;
     e.height = *height;
     e.orientation = OrientationOf(*orientation);
@@ -471,12 +735,16 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
     int numberOfEvents, int maxChartLabels)
 {
     const std::optional<QString> direction = reader.GetDirection();
-    if (!direction)
+    if (!direction) {
+        reader.Fail(QStringLiteral("its document element holds no template element"));
         return false;
+    }
     const std::optional<int> stripCount = reader.GetStrips();
     const std::optional<int> width = reader.GetDriveThruWidth();
-    if (!width)
+    if (!width) {
+        reader.Fail(QStringLiteral("the drivethruwidth of its template element is not a number"));
         return false;
+    }
     // Set before any box is read; it stands even when the load fails further on.
     drivethruwidth = *width;
     if (drivethruwidth == -1) {
@@ -485,26 +753,45 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
         else if (numberOfDriveThrus == 2)
             drivethruwidth = 15;
     }
-    if (!stripCount)
+    if (!stripCount) {
+        reader.Fail(QStringLiteral("the strips count of its template element is missing or not a number"));
         return false;
+    }
 
     // Every strip and box needs an element of its own, so the counts in the file bound nothing
     // beyond what the file holds; no room is reserved from them.
     BoxGrid::Strips strips;
     for (int s = 0; s < *stripCount; ++s) {
         const std::optional<int> boxCount = reader.NextBoundingBox();
-        if (!boxCount)
+        if (!boxCount) {
+            reader.Fail(QStringLiteral("strip %1 of %2 has no bounding_box element, or its boxes count is missing or "
+                                       "not a number")
+                            .arg(s + 1)
+                            .arg(*stripCount));
             return false;
+        }
         BoxGrid::Strip strip;
         for (int b = 0; b < *boxCount; ++b) {
-            const std::optional<BoxElement> element = ReadBox(reader);
+            const std::optional<BoxElement> element = ReadBox(reader, b + 1, *boxCount, s + 1);
             if (!element)
                 return false;
             strip.push_back(MakeBox(*element, preview, numberOfEvents, maxChartLabels));
         }
         strips.push_back(std::move(strip));
     }
-    layout.CreateGrid(std::move(strips), *direction == u"rowwise" ? 0 : 1);
+    const int flow = *direction == u"rowwise" ? 0 : 1;
+    // The wizard writes a template in a form of its own, which can take several times the bytes
+    // of the file read (empty strips written out in full, numbers with six decimals). A template
+    // loads only when that form also fits the reader's limit, so that what the wizard writes from
+    // it loads again.
+    const qsizetype written = ComposeTemplateText(strips, flow, drivethruwidth).toUtf8().size();
+    if (written > TemplateXmlReader::maxFileSize) {
+        reader.Fail(QStringLiteral("written back, it would take %1 bytes, more than the %2 a template may hold")
+                        .arg(written)
+                        .arg(TemplateXmlReader::maxFileSize));
+        return false;
+    }
+    layout.CreateGrid(std::move(strips), flow);
     return true;
 }
 
@@ -522,9 +809,13 @@ bool LoadTemplate(int numberOfDriveThrus, ScreenLayout& layout, const QString& f
     int numberOfEvents, int maxChartLabels)
 {
     // The name comes from the settings file: it may only name a file inside the templates folder.
+    bool loaded = false;
     if (!IsBareTemplateName(fileName))
-        return false;
-    if (!layout.reader.Load(ProgramPaths::TemplatesFolder() + u'/' + fileName))
-        return false;
-    return BuildFromReader(layout.reader, numberOfDriveThrus, layout, preview, numberOfEvents, maxChartLabels);
+        layout.reader.Fail(QStringLiteral("its name is not the bare name of a file in the templates folder"));
+    else if (layout.reader.Load(ProgramPaths::TemplatesFolder() + u'/' + fileName))
+        loaded = BuildFromReader(layout.reader, numberOfDriveThrus, layout, preview, numberOfEvents, maxChartLabels);
+    // The message shown says only that the template did not load; the log says why.
+    if (!loaded)
+        Logger::Error(QStringLiteral("Could not load template \"%1\": %2.").arg(fileName, layout.reader.Failure()));
+    return loaded;
 }

@@ -22,11 +22,19 @@ public:
     static constexpr qint64 maxFileSize = 4 * 1024 * 1024;
 
     // Parses the whole file, replacing the document read before; the cursor then stands on the
-    // document element. False when the file cannot be read, is too large, is not well-formed, or is
-    // in an encoding that cannot be decoded here (or not valid in its encoding).
+    // document element. False when the file cannot be read or is no regular file, is too large,
+    // is not well-formed XML (a reference to no character XML allows, or to an entity other than
+    // the five predefined ones, included), or is in an encoding that cannot be decoded here (or
+    // not valid in its encoding).
     bool Load(const QString& path);
     // The same for the bytes of a file already in memory.
     bool LoadFromMemory(const QByteArray& bytes);
+
+    // Why the last load failed, as the end of a sentence about the template ("it is not a regular
+    // file"); empty after a load that succeeded.
+    const QString& Failure() const;
+    // The template loader's reason when the elements read make no template.
+    void Fail(const QString& reason);
 
     // To the first child of the cursor (the template element): its direction, empty when absent.
     std::optional<QString> GetDirection();
@@ -55,6 +63,7 @@ public:
 private:
     struct Document;
     std::unique_ptr<Document> document;
+    QString failure;
 };
 
 // A template's file name as the settings give it is used only when it is a bare file name: no

@@ -2,6 +2,8 @@
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
+#include "FifoWatchdog.h"
+#include "LogCapture.h"
 #include "PackFixture.h"
 #include "ProgramPaths.h"
 #include "ScreenLayout.h"
@@ -96,6 +98,10 @@ private slots:
     void shippedTemplates();
     void malformed_data();
     void malformed();
+    void failureIsLogged_data();
+    void failureIsLogged();
+    void fifoIsRefused();
+    void writtenTemplateLoadsAgain();
     void templateName_data();
     void templateName();
     void driveThruWidth_data();
@@ -258,6 +264,17 @@ void tst_TemplateXmlReader::rewriteIsStable_data()
     QTest::newRow("tab in an attribute") << Changed(
         "box_type=\"fieldBox\"", "box_type=\"chartBox\" chart_type=\"&#9;bar\"")
                                          << QStringLiteral("A");
+    QTest::newRow("every kind of reference") << Changed("<side>A</side>",
+        "<side>&#65;&#x42;&lt;&gt;&amp;&quot;&apos;&#x1F600;&#0000067;</side>")
+                                             << QStringLiteral("AB<>&\"'\U0001F600C");
+    QTest::newRow("references in an attribute")
+        << Changed("width=\"50\"", "width=\"5&#x30;\" id=\"&lt;&#1;&gt;\"") << QStringLiteral("A");
+    QTest::newRow("what looks like references in CDATA and comments")
+        << Changed("<side>A</side>", "<side><!-- &#0; &foo; --><![CDATA[&#0;&foo;&]]></side>")
+        << QStringLiteral("&#0;&foo;&");
+    QTest::newRow("a DTD that no reference uses")
+        << "<!DOCTYPE QETemplate [<!ENTITY s \"x\">]>\n" + Changed("<side>A</side>", "<side>A</side>")
+        << QStringLiteral("A");
 }
 
 // Read, write, read, write: both texts written are the same, and the first read keeps the side's
@@ -439,6 +456,39 @@ void tst_TemplateXmlReader::malformed_data()
     QTest::newRow("huge strip count") << Changed("strips=\"1\"", "strips=\"2000000000\"");
     QTest::newRow("huge box count") << Changed("boxes=\"1\"", "boxes=\"99999999999999999999\"");
     QTest::newRow("larger than any template") << goodTemplate + QByteArray(int(TemplateXmlReader::maxFileSize), ' ');
+    // Loads at 2.6 MB but would be written as 5.4 MB, which no load would read back.
+    QTest::newRow("larger than any template once written")
+        << Changed("strips=\"1\"", "strips=\"100001\"")
+               .replace("</template>", QByteArray("<bounding_box boxes=\"0\"/>").repeated(100000) + "</template>");
+
+    // Not well-formed XML, which a lenient parser once read with a changed text.
+    QTest::newRow("reference to NUL in a text") << Changed("<side>A</side>", "<side>A&#0;junk</side>");
+    QTest::newRow("reference to NUL in a number") << Changed("width=\"50\"", "width=\"5&#0;0\"");
+    QTest::newRow("hexadecimal reference to NUL") << Changed("<side>A</side>", "<side>A&#x0000;</side>");
+    QTest::newRow("raw NUL after the document") << goodTemplate + QByteArray("\0<unclosed>", 11);
+    QTest::newRow("reference to a high surrogate") << Changed("<side>A</side>", "<side>&#xD800;</side>");
+    QTest::newRow("reference to a low surrogate") << Changed("<side>A</side>", "<side>&#57343;</side>");
+    QTest::newRow("reference past U+10FFFF") << Changed("<side>A</side>", "<side>&#x110000;</side>");
+    QTest::newRow("reference wrapping at 2^32") << Changed("<side>A</side>", "<side>Side&#4294967345;</side>");
+    QTest::newRow("hexadecimal reference wrapping at 2^32")
+        << Changed("<side>A</side>", "<side>Side&#x100000031;</side>");
+    QTest::newRow("reference wrapping in a number") << Changed("width=\"50\"", "width=\"5&#4294967344;\"");
+    QTest::newRow("undefined entity") << Changed("<side>A</side>", "<side>A&foo;B</side>");
+    QTest::newRow("undefined entity in an attribute never read")
+        << Changed("id=\"1\"", "id=\"&one;\"");
+    QTest::newRow("entity declared in the DTD")
+        << "<!DOCTYPE QETemplate [<!ENTITY s \"Side1\">]>\n" + Changed("<side>A</side>", "<side>&s;</side>");
+    QTest::newRow("ampersand alone") << Changed("<side>A</side>", "<side>A & B</side>");
+    QTest::newRow("reference without its semicolon") << Changed("<side>A</side>", "<side>A&#65</side>");
+    QTest::newRow("hexadecimal reference with a capital X") << Changed("<side>A</side>", "<side>&#X41;</side>");
+    QTest::newRow("reference without digits") << Changed("<side>A</side>", "<side>A&#x;</side>");
+    const auto utf16 = [](const QString& side) {
+        const QString text = QString::fromUtf8(Changed("<side>A</side>", "<side>S</side>")).replace(u'S', side);
+        return QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    };
+    QTest::newRow("lone high surrogate in UTF-16") << utf16(QString(QChar(0xD800)) + u'x');
+    QTest::newRow("lone low surrogate in UTF-16") << utf16(QString(QChar(0xDC00)));
+    QTest::newRow("surrogates in the wrong order in UTF-16") << utf16(QString(QChar(0xDC00)) + QChar(0xD800));
 }
 
 void tst_TemplateXmlReader::malformed()
@@ -459,6 +509,106 @@ void tst_TemplateXmlReader::malformed()
     QCOMPARE(layout.grid->strips.size(), size_t(1));
     QCOMPARE(layout.grid->strips[0][0].get(), box);
     QCOMPARE(box->side, QStringLiteral("A"));
+}
+
+void tst_TemplateXmlReader::failureIsLogged_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("not UTF-8") << Changed("<side>A</side>", "<side>C\xF4t\xE9</side>")
+                               << "its bytes are not valid UTF-8";
+    QTest::newRow("encoding declared in a form that cannot be read")
+        << "<?xml version=\"1.0\" encoding=latin1 ?>" + goodTemplate
+        << "its XML declaration names its encoding in a form that cannot be read";
+    QTest::newRow("not well-formed") << Changed("</box>", "")
+                                     << "it is not well-formed XML at byte 244: Start-end tags mismatch";
+    // The offset is that of the file, byte-order mark included.
+    QTest::newRow("not well-formed after a byte-order mark")
+        << "\xEF\xBB\xBF" + Changed("</box>", "") << "it is not well-formed XML at byte 247: Start-end tags mismatch";
+    QTest::newRow("undefined entity") << Changed("<side>A</side>", "<side>A&foo;</side>")
+                                      << "it is not well-formed XML at byte 232: a reference to no character XML "
+                                         "allows, or to an entity other than lt, gt, amp, quot and apos";
+    QTest::newRow("no width") << Changed("width=\"50\" ", "")
+                              << "box 1 of 1 in strip 1 is missing, or its width is missing or not a finite number";
+    QTest::newRow("no strips") << Changed("strips=\"1\" ", "")
+                               << "the strips count of its template element is missing or not a number";
+    QTest::newRow("too few bounding boxes")
+        << Changed("strips=\"1\"", "strips=\"2\"")
+        << "strip 2 of 2 has no bounding_box element, or its boxes count is missing or not a number";
+    QTest::newRow("too large") << goodTemplate + QByteArray(int(TemplateXmlReader::maxFileSize), ' ')
+                               << "it is larger than 4194304 bytes";
+    QTest::newRow("too large once written")
+        << Changed("strips=\"1\"", "strips=\"100001\"")
+               .replace("</template>", QByteArray("<bounding_box boxes=\"0\"/>").repeated(100000) + "</template>")
+        << "written back, it would take 5389242 bytes, more than the 4194304 a template may hold";
+}
+
+// A template that does not load leaves one ERROR line in the log that says why.
+void tst_TemplateXmlReader::failureIsLogged()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, reason);
+
+    LogCapture log;
+    QVERIFY(log.isValid());
+    QVERIFY(QDir(log.folder()).mkdir(QStringLiteral("templates")));
+    WriteTemplate(QStringLiteral("bad.xml"), text);
+    ScreenLayout layout;
+    QVERIFY(!LoadTemplate(1, layout, QStringLiteral("bad.xml"), false, 3, 5));
+    QCOMPARE(log.messages(QStringLiteral("ERROR")),
+        QStringList {QStringLiteral("Could not load template \"bad.xml\": %1.").arg(reason)});
+
+    log.clear();
+    QVERIFY(!LoadTemplate(1, layout, QStringLiteral("missing.xml"), false, 3, 5));
+    QCOMPARE(log.messages(QStringLiteral("ERROR")),
+        QStringList {QStringLiteral(
+            "Could not load template \"missing.xml\": it cannot be opened (No such file or directory).")});
+    log.clear();
+    WriteTemplate(QStringLiteral("good.xml"), goodTemplate);
+    QVERIFY(LoadTemplate(1, layout, QStringLiteral("good.xml"), false, 3, 5));
+    QCOMPARE(log.messages(QStringLiteral("ERROR")), QStringList());
+}
+
+// A FIFO in the template's place would block its open until some program writes to it.
+void tst_TemplateXmlReader::fifoIsRefused()
+{
+    LogCapture log;
+    QVERIFY(log.isValid());
+    QVERIFY(QDir(log.folder()).mkdir(QStringLiteral("templates")));
+    FifoWatchdog fifo(ProgramPaths::TemplatesFolder() + QStringLiteral("/fifo.xml"));
+    QVERIFY(fifo.isValid());
+    for (const bool preview : {false, true}) {
+        log.clear();
+        ScreenLayout layout;
+        bool loaded = true;
+        const auto load = [&] { loaded = LoadTemplate(1, layout, QStringLiteral("fifo.xml"), preview, 3, 5); };
+        QVERIFY2(fifo.ReturnsUnblocked(load), "the load waited for a writer to the FIFO");
+        QVERIFY(!loaded);
+        QVERIFY(!layout.grid);
+        QCOMPARE(log.messages(QStringLiteral("ERROR")),
+            QStringList {QStringLiteral("Could not load template \"fifo.xml\": it is not a regular file.")});
+    }
+}
+
+// The largest templates the wizard can write load again, from its file, into the same text.
+void tst_TemplateXmlReader::writtenTemplateLoadsAgain()
+{
+    const int strips = 72000;
+    const QByteArray text = Changed("strips=\"1\"", QByteArray("strips=\"") + QByteArray::number(strips + 1) + '"')
+                                .replace("</template>",
+                                    QByteArray("<bounding_box boxes=\"0\"/>").repeated(strips) + "</template>");
+    ScreenLayout layout;
+    QVERIFY(LoadTemplateFromMemory(1, layout, text, false, 3, 5));
+    const QByteArray written = ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8();
+    // Well above the file read, and close to the limit.
+    QCOMPARE_GT(written.size(), 3 * text.size() / 2);
+    QCOMPARE_GT(written.size(), TemplateXmlReader::maxFileSize * 9 / 10);
+    WriteTemplate(QStringLiteral("written.xml"), written);
+    ScreenLayout again;
+    QVERIFY(LoadTemplate(1, again, QStringLiteral("written.xml"), false, 3, 5));
+    QCOMPARE(again.grid->strips.size(), size_t(strips + 1));
+    QCOMPARE(ComposeTemplateText(*again.grid, drivethruwidth).toUtf8(), written);
 }
 
 void tst_TemplateXmlReader::templateName_data()

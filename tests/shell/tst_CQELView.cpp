@@ -8,6 +8,7 @@
 #include "ConfigManager.h"
 #include "DataManager.h"
 #include "DisplayValues.h"
+#include "FifoWatchdog.h"
 #include "LayoutSnapshot.h"
 #include "MainFrameFactory.h"
 #include "MessageRelay.h"
@@ -213,6 +214,7 @@ private slots:
     void keysAndConfigure();
     void reloadOnlyAfterFinish();
     void missingTemplateIsReportedPerReload();
+    void fifoTemplateIsReported();
     void templateMessageInTheLanguage_data();
     void templateMessageInTheLanguage();
     void viewIsMadeBeforeTheTrayMenu();
@@ -460,6 +462,30 @@ void tst_CQELView::missingTemplateIsReportedPerReload()
     view->runWizard = [](AppSettings&, bool) { return true; };
     view->OnConfigure();
     QCOMPARE(reported.size(), 2);
+}
+
+// A FIFO named as the template: the view does not wait for a writer, it reports the template
+// as one that does not load.
+void tst_CQELView::fifoTemplateIsReported()
+{
+    FifoWatchdog fifo(folder->filePath(QStringLiteral("templates/fifo.xml")));
+    QVERIFY(fifo.isValid());
+    settings->templateName = QStringLiteral("fifo.xml");
+    QStringList reported;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&reported] {
+        if (auto* box = qobject_cast<QELMessageBox*>(QApplication::activeModalWidget())) {
+            reported << box->text;
+            box->accept();
+        }
+    });
+    closer.start(10);
+    std::unique_ptr<CQELView> view;
+    QVERIFY2(fifo.ReturnsUnblocked([&] { view = MakeView(); }), "the view waited for a writer to the FIFO");
+    QVERIFY(view);
+    QCOMPARE(reported, QStringList {LoadText(151)});
+    QVERIFY(!view->layout.grid);
+    QVERIFY(view->layout.leftColumn && view->layout.rightColumn);
 }
 
 void tst_CQELView::templateMessageInTheLanguage_data()

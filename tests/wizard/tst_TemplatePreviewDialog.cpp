@@ -1,3 +1,4 @@
+#include "FifoWatchdog.h"
 #include "PreviewCanvas.h"
 #include "TextHelpers.h"
 #include "PageTestSupport.h"
@@ -47,6 +48,7 @@ private slots:
     void listsTemplatesAndSelectsTheStoredOne();
     void noTemplateLeavesOnlyBack();
     void corruptTemplates();
+    void fifoTemplate();
     void placeholderColumns_data();
     void placeholderColumns();
     void displayListHoldsAttachedDevices_data();
@@ -162,6 +164,35 @@ void tst_TemplatePreviewDialog::corruptTemplates()
     QVERIFY(!page.preview.grid);
     QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
     QVERIFY(!wizard.Button(QWizard::NextButton).isEnabled());
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
+    QVERIFY(page.preview.grid);
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+}
+
+// A FIFO among the templates, stored as the selected one: the page does not wait for a writer,
+// it reports the template as one that does not load, and a good one can still be chosen. The
+// listing takes only files, but a link to a FIFO is listed.
+void tst_TemplatePreviewDialog::fifoTemplate()
+{
+    WizardFolder folder;
+    FifoWatchdog fifo(folder.dir.filePath(QStringLiteral("fifo")));
+    QVERIFY(fifo.isValid());
+    QVERIFY(QFile::link(folder.dir.filePath(QStringLiteral("fifo")), folder.TemplatePath(QStringLiteral("fifo.xml"))));
+    folder.WriteTemplate(QStringLiteral("good.xml"), SmallTemplate());
+    folder.Set(templateSettings, QStringLiteral("selectedTemplate"), QStringLiteral("fifo.xml"));
+    WizardSheet wizard(TwoSidePacket());
+    bool reached = false;
+    QVERIFY2(fifo.ReturnsUnblocked([&] { reached = wizard.ToTemplatePage(); }),
+        "the template page waited for a writer to the FIFO");
+    QVERIFY(reached);
+    TemplatePreviewDialog& page = wizard.Templates();
+    QCOMPARE(folder.ui.warnings,
+        QStringList {
+            QStringLiteral("Error loading template! Either the selected template is corrupt or no more exists.")});
+    QVERIFY(!page.preview.grid);
+    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+
+    QVERIFY(wizard.BackAndNext());
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
     QVERIFY(page.preview.grid);
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
