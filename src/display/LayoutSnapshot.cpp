@@ -20,14 +20,6 @@
 
 namespace {
 
-template <typename F> void ForEachGridBox(const BoxGrid& grid, F&& f)
-{
-    for (const BoxGrid::Strip& strip : grid.strips)
-        for (const std::unique_ptr<Box>& box : strip)
-            if (box)
-                f(*box);
-}
-
 int PenMargin(const Box& box)
 {
     return box.pen ? std::max(1, TruncToInt(std::ceil(box.pen->widthF() / 2))) + 1 : 1;
@@ -190,7 +182,7 @@ QRegion OpaqueArea(const ScreenLayout& layout)
         if (column && !column->placeholder)
             add(column->background.get());
     if (layout.showGrid && layout.grid) {
-        ForEachGridBox(*layout.grid, [&](const Box& box) {
+        layout.grid->ForEachBox([&](const Box& box) {
             if (const auto* chart = dynamic_cast<const ChartBox*>(&box)) {
                 // Black before there is a chart, then the chart's picture over the whole box when
                 // the chart's own background is opaque.
@@ -231,7 +223,7 @@ LayoutSnapshot::LayoutSnapshot(const ScreenLayout& layout)
             add(car.get());
     }
     if (layout.showGrid && layout.grid)
-        ForEachGridBox(*layout.grid, [&add](const Box& box) { add(&box); });
+        layout.grid->ForEachBox([&add](const Box& box) { add(&box); });
 }
 
 QRegion LayoutSnapshot::Changed(const LayoutSnapshot& before, const LayoutSnapshot& after)
