@@ -2,7 +2,6 @@
 
 #include "BaseChart.h"
 #include "ChartClock.h"
-#include "FieldBox.h"
 #include "TextHelpers.h"
 
 #include <QPainter>
@@ -11,10 +10,9 @@
 
 ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_, int orientation_,
     int labelCount_, bool showCaption_, int captionPosition_)
-    : Box(x_, y_, width_, height_, 2, orientation_)
+    : CaptionedBox(x_, y_, width_, height_, 2, orientation_, captionPosition_)
     , labelCount(labelCount_)
     , showCaption(showCaption_)
-    , captionPosition(captionPosition_)
 {
     // One chart type for the box: the refresh and the template writer reach it through a Box
     // pointer, the builders through the chart box.
@@ -42,22 +40,6 @@ int ChartBox::LabelsShown() const
 {
     // The count comes from the settings unchecked, and each build allocates one label per count.
     return std::clamp(labelCount, 1, maxLabels);
-}
-
-void ChartBox::CreateCaptionFont(int w, int h)
-{
-    captionFont = MakeGdiFont(captionFace, FitCaptionCell(captionText, w, h, fontAspect), fontWeight);
-}
-
-void ChartBox::SetCaption(const QString& text, ColorRef colour)
-{
-    if (text.size() != captionText.size()) {
-        captionText = text;
-        CreateCaptionFont(captionRect.Width(), captionRect.Height());
-    }
-    captionText = text;
-    if (colour != 0)
-        captionColour = colour;
 }
 
 void ChartBox::SetZoneLimits(std::vector<int> limits)
@@ -105,12 +87,7 @@ void ChartBox::Layout(const PixRect* area)
     if (!area)
         return;
     const PixRect placed = PercentRect(*area);
-    int bottom = placed.bottom;
-    if (showCaption) {
-        const int h = placed.Height();
-        bottom = placed.top + h - TruncScaled(h, 0.2f) - TruncScaled(h, 0.02f);
-    }
-    rect = PixRect {placed.left, placed.top, placed.right, bottom};
+    rect = PixRect {placed.left, placed.top, placed.right, AreaBottom(placed, showCaption)};
     OutlineRect();
 
     if (showCaption) {
@@ -148,20 +125,8 @@ void ChartBox::Layout(const PixRect* area)
 
 void ChartBox::Draw(QPainter& dc)
 {
-    if (showCaption) {
-        if (captionBrush)
-            dc.fillRect(captionRect.ToQRect(), *captionBrush);
-        if (captionPen) {
-            dc.setPen(*captionPen);
-            dc.setBrush(captionBrush ? *captionBrush : QBrush(Qt::NoBrush));
-            dc.drawRect(captionRect.ToQRect().adjusted(0, 0, -1, -1));
-        }
-        if (captionFont) {
-            dc.setFont(captionFont->font);
-            dc.setPen(ToQColor(captionColour));
-            dc.drawText(captionRect.ToQRect(), ToQtTextFlags(textFormat), captionText);
-        }
-    }
+    if (showCaption)
+        DrawCaption(dc, textFormat, captionPen);
     if (!chart) {
         dc.fillRect(rect.ToQRect(), Qt::black);
         return;
