@@ -6,7 +6,6 @@
 #include "DataPacket.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
-#include "LayoutSnapshot.h"
 #include "TextHelpers.h"
 
 #include <QPainter>

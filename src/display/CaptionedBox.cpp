@@ -1,5 +1,6 @@
 #include "CaptionedBox.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 FontCell FitCaptionCell(const QString& text, int w, int h, float aspect)
@@ -47,4 +48,12 @@ void CaptionedBox::DrawCaption(QPainter& dc, unsigned format, const std::optiona
         dc.setPen(ToQColor(captionColour));
         dc.drawText(captionRect.ToQRect(), ToQtTextFlags(format), captionText);
     }
+}
+
+void CaptionedBox::WriteCaptionLook(QDataStream& out) const
+{
+    out << captionText << captionColour << captionRect.left << captionRect.top << captionRect.right
+        << captionRect.bottom;
+    WriteLookOf(out, captionFont);
+    WriteLookOf(out, captionBrush);
 }

@@ -37,6 +37,8 @@ protected:
     // Fills captionRect with the brush, outlines it with the pen, then writes the text in the
     // caption font with that format, each where it exists.
     void DrawCaption(QPainter& dc, unsigned format, const std::optional<QPen>& outlinePen = std::nullopt) const;
+    // The caption's part of the box's look.
+    void WriteCaptionLook(QDataStream& out) const;
 };
 
 // The caption font's cell for a text of n characters in W x H pixels: width

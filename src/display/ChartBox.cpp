@@ -2,8 +2,11 @@
 
 #include "BaseChart.h"
 #include "ChartClock.h"
+#include "PieChart.h"
 #include "TextHelpers.h"
+#include "XYChart.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 #include <algorithm>
@@ -148,6 +151,67 @@ QString ChartBox::ToXml()
                           "<information>%4</information>\n<side>%5</side>\n</box>")
         .arg(XmlSizeAndOrientation(), XmlEscape(chartType), XmlEscape(KeywordFromLabel(event)),
             XmlEscape(KeywordFromLabel(information)), XmlEscape(side));
+}
+
+void ChartBox::WriteLook(QDataStream& out) const
+{
+    // The axes and zones follow from the series and settings written here.
+    CaptionedBox::WriteLook(out);
+    out << bool(chart);
+    if (const auto* xy = dynamic_cast<const chart::XYChart*>(chart.get())) {
+        out << xy->layerCount();
+        for (int i = 0; i < xy->layerCount(); ++i) {
+            const chart::Layer& layer = xy->layer(i);
+            out << int(layer.kind()) << layer.dataSetCount();
+            for (int j = 0; j < layer.dataSetCount(); ++j) {
+                const chart::DataSet& set = layer.dataSet(j);
+                out << set.color() << quint32(set.values().size());
+                for (double v : set.values())
+                    out << v;
+                out << quint32(set.pointColors().size());
+                for (chart::Color c : set.pointColors())
+                    out << c;
+            }
+        }
+    } else if (const auto* pie = dynamic_cast<const chart::PieChart*>(chart.get())) {
+        out << quint32(pie->values().size());
+        for (double v : pie->values())
+            out << v;
+    }
+    out << chartType << firstLabel << topZone << labelCount << valueMode << gradeMode << averageMode << yMin << yMax;
+    out << quint32(values.size());
+    for (double v : values)
+        out << v;
+    out << quint32(averages.size());
+    for (double v : averages)
+        out << v;
+    out << quint32(colours.size());
+    for (int v : colours)
+        out << v;
+    out << quint32(zoneLimits.size());
+    for (int v : zoneLimits)
+        out << v;
+    out << showCaption << textFormat;
+    WriteLookOf(out, captionPen);
+    WriteCaptionLook(out);
+}
+
+QRect ChartBox::PaintArea() const
+{
+    QRect area = rect.ToQRect();
+    if (showCaption)
+        area |= captionRect.ToQRect();
+    if (chart)
+        area |= QRect(rect.left, rect.top, chart->width(), chart->height());
+    return area;
+}
+
+QRegion ChartBox::OpaquePart() const
+{
+    if (!chart
+        || ((chart->background() >> 24) == 0 && chart->width() >= rect.Width() && chart->height() >= rect.Height()))
+        return rect.ToQRect();
+    return {};
 }
 
 void ChartBox::Store(std::unique_ptr<chart::BaseChart> built)

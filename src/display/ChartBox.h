@@ -37,6 +37,15 @@ public:
     void Draw(QPainter& dc) override;
     // The box element with box_type "chartBox" and the chart type.
     QString ToXml() override;
+    // Besides the frame, settings and caption, the data of the chart on show: the daily reset
+    // trims the series after the chart has taken them, so the chart on show may hold more than
+    // the series, and the next chart, built from the trimmed series, must be drawn.
+    void WriteLook(QDataStream& out) const override;
+    // With the chart's picture, which has the size it was built with, drawn from rect's top-left.
+    QRect PaintArea() const override;
+    // All of rect while there is no chart (drawn black), or when the chart's own background is
+    // opaque and its picture covers rect.
+    QRegion OpaquePart() const override;
 
     // The six grade-zone limits of line charts, in seconds.
     void SetZoneLimits(std::vector<int> limits);

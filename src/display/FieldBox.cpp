@@ -2,6 +2,7 @@
 
 #include "TextHelpers.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 FontCell FitValueCell(const QString& text, int w, int h, float aspect)
@@ -88,6 +89,21 @@ void FieldBox::Draw(QPainter& dc)
         DrawCaption(dc, TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine);
 }
 
+void FieldBox::WriteLook(QDataStream& out) const
+{
+    CaptionedBox::WriteLook(out);
+    out << showValue << hasCaption << textFormat << valueText << valueColour;
+    WriteLookOf(out, valueFont);
+    WriteCaptionLook(out);
+}
+
+QRect FieldBox::PaintArea() const
+{
+    QRect area = rect.ToQRect();
+    if (hasCaption)
+        area |= captionRect.ToQRect();
+    return area;
+}
 
 QString FieldBox::ToXml()
 {

@@ -24,6 +24,8 @@ public:
     void Layout(const PixRect* area) override;
     void Draw(QPainter& dc) override;
     QString ToXml() override;
+    void WriteLook(QDataStream& out) const override;
+    QRect PaintArea() const override;
 
     bool hasCaption = false;
     bool showValue = false;
