@@ -1,6 +1,10 @@
 #include "Box.h"
 
+#include <QDataStream>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 QBrush SolidBrush(ColorRef colour)
 {
@@ -63,4 +67,50 @@ QString Box::XmlSizeAndOrientation() const
     return QStringLiteral(" width=\"%1\" height=\"%2\" orientation=\"%3\"")
         .arg(QString::number(double(templateWidth), 'f', 6), QString::number(double(templateHeight), 'f', 6),
             OrientationText(orientation));
+}
+
+void Box::WriteLook(QDataStream& out) const
+{
+    out << rect.left << rect.top << rect.right << rect.bottom;
+    WriteLookOf(out, pen);
+    WriteLookOf(out, brush);
+}
+
+QRect Box::PaintArea() const
+{
+    return rect.ToQRect();
+}
+
+QRegion Box::OpaquePart() const
+{
+    if (brush && brush->style() == Qt::SolidPattern && brush->color().alpha() == 255)
+        return rect.ToQRect();
+    return {};
+}
+
+void Box::WriteLookOf(QDataStream& out, const std::optional<QPen>& pen)
+{
+    out << bool(pen);
+    if (pen)
+        out << *pen;
+}
+
+void Box::WriteLookOf(QDataStream& out, const std::optional<QBrush>& brush)
+{
+    out << bool(brush);
+    if (brush)
+        out << *brush;
+}
+
+void Box::WriteLookOf(QDataStream& out, const std::optional<GdiFont>& font)
+{
+    out << bool(font);
+    if (font)
+        out << font->font;
+}
+
+QRect PaintBounds(const Box& box)
+{
+    const int margin = box.pen ? std::max(1, TruncToInt(std::ceil(box.pen->widthF() / 2))) + 1 : 1;
+    return box.PaintArea().normalized().adjusted(-margin, -margin, margin, margin);
 }

@@ -5,11 +5,14 @@
 #include <QBrush>
 #include <QPen>
 #include <QPoint>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <array>
 #include <optional>
 
+class QDataStream;
 class QPainter;
 
 // A rectangle of the display placed in percent of an area its owner hands it. Owners hold boxes
@@ -26,6 +29,15 @@ public:
     virtual void Draw(QPainter& dc) = 0;
     // The box's element of a template file, each line preceded by "\n".
     virtual QString ToXml() = 0;
+
+    // Writes everything the box's drawing depends on besides the display values the settings
+    // hold (which change only with a reload): equal looks draw equal pixels. Each kind writes its
+    // own drawn fields after its base's, so a field drawn is a field written beside its member.
+    virtual void WriteLook(QDataStream& out) const;
+    // The pixels the box's drawing covers, before the outline pen's width (see PaintBounds).
+    virtual QRect PaintArea() const;
+    // The part of the box that its drawing fills with opaque colour whatever its data.
+    virtual QRegion OpaquePart() const;
 
     // Replaces the outline pen by a solid pen of that colour and width in pixels.
     void SetPen(ColorRef colour, int penWidth);
@@ -80,7 +92,16 @@ protected:
     void DrawFrame(QPainter& dc) const;
     // The start tag's attribute values shared by every kind.
     QString XmlSizeAndOrientation() const;
+
+    // An optional pen, brush or font in a look: whether it exists, then its value.
+    static void WriteLookOf(QDataStream& out, const std::optional<QPen>& pen);
+    static void WriteLookOf(QDataStream& out, const std::optional<QBrush>& brush);
+    static void WriteLookOf(QDataStream& out, const std::optional<GdiFont>& font);
 };
+
+// The pixels a box may paint: its PaintArea, widened by its outline pen, which is drawn on the
+// right and bottom edges too.
+QRect PaintBounds(const Box& box);
 
 // A solid brush of a ColorRef colour.
 QBrush SolidBrush(ColorRef colour);

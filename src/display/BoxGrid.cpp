@@ -6,7 +6,6 @@
 #include "DataPacket.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
-#include "LayoutSnapshot.h"
 #include "TextHelpers.h"
 
 #include <QPainter>
@@ -137,18 +136,12 @@ float Held(float value, float low, float high)
     return std::clamp(value, low, high);
 }
 
-void HoldInBounds(BoxGrid::Strips& strips)
+void HoldInBounds(Box& box)
 {
-    for (const BoxGrid::Strip& strip : strips) {
-        for (const std::unique_ptr<Box>& box : strip) {
-            if (!box)
-                continue;
-            box->x = Held(box->x, -farthestPosition, farthestPosition);
-            box->y = Held(box->y, -farthestPosition, farthestPosition);
-            box->width = Held(box->width, 0, largestSize);
-            box->height = Held(box->height, 0, largestSize);
-        }
-    }
+    box.x = Held(box.x, -farthestPosition, farthestPosition);
+    box.y = Held(box.y, -farthestPosition, farthestPosition);
+    box.width = Held(box.width, 0, largestSize);
+    box.height = Held(box.height, 0, largestSize);
 }
 
 // The side a box names among the first two, or null.
@@ -291,7 +284,7 @@ void BoxGrid::ComputePercentLayout()
         LayoutRows(strips);
     else
         LayoutColumns(strips);
-    HoldInBounds(strips);
+    ForEachBox(HoldInBounds);
 }
 
 void BoxGrid::LayoutAll(const PixRect* area)

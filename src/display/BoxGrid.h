@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Box;
@@ -67,18 +68,26 @@ public:
     QString GetSelectedSide() const;
     QString GetSelectedChartType() const;
 
-    Strips strips;
-    Box* selected = nullptr; // not owned
-    int flow = 0; // 0 rowwise, 1 colwise
-
-private:
-    template <typename F> void ForEachBox(F&& f) const
+    // Calls f with every box, strip by strip in grid order, passing over empty slots.
+    template <typename F> void ForEachBox(F&& f)
     {
         for (const Strip& strip : strips)
             for (const std::unique_ptr<Box>& box : strip)
                 if (box)
                     f(*box);
     }
+    template <typename F> void ForEachBox(F&& f) const
+    {
+        for (const Strip& strip : strips)
+            for (const std::unique_ptr<Box>& box : strip)
+                if (box)
+                    f(std::as_const(*box));
+    }
 
+    Strips strips;
+    Box* selected = nullptr; // not owned
+    int flow = 0; // 0 rowwise, 1 colwise
+
+private:
     bool boxesSet = false;
 };

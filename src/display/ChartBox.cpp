@@ -2,19 +2,20 @@
 
 #include "BaseChart.h"
 #include "ChartClock.h"
-#include "FieldBox.h"
+#include "PieChart.h"
 #include "TextHelpers.h"
+#include "XYChart.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 #include <algorithm>
 
 ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_, int orientation_,
     int labelCount_, bool showCaption_, int captionPosition_)
-    : Box(x_, y_, width_, height_, 2, orientation_)
+    : CaptionedBox(x_, y_, width_, height_, 2, orientation_, captionPosition_)
     , labelCount(labelCount_)
     , showCaption(showCaption_)
-    , captionPosition(captionPosition_)
 {
     // One chart type for the box: the refresh and the template writer reach it through a Box
     // pointer, the builders through the chart box.
@@ -42,22 +43,6 @@ int ChartBox::LabelsShown() const
 {
     // The count comes from the settings unchecked, and each build allocates one label per count.
     return std::clamp(labelCount, 1, maxLabels);
-}
-
-void ChartBox::CreateCaptionFont(int w, int h)
-{
-    captionFont = MakeGdiFont(captionFace, FitCaptionCell(captionText, w, h, fontAspect), fontWeight);
-}
-
-void ChartBox::SetCaption(const QString& text, ColorRef colour)
-{
-    if (text.size() != captionText.size()) {
-        captionText = text;
-        CreateCaptionFont(captionRect.Width(), captionRect.Height());
-    }
-    captionText = text;
-    if (colour != 0)
-        captionColour = colour;
 }
 
 void ChartBox::SetZoneLimits(std::vector<int> limits)
@@ -105,12 +90,7 @@ void ChartBox::Layout(const PixRect* area)
     if (!area)
         return;
     const PixRect placed = PercentRect(*area);
-    int bottom = placed.bottom;
-    if (showCaption) {
-        const int h = placed.Height();
-        bottom = placed.top + h - TruncScaled(h, 0.2f) - TruncScaled(h, 0.02f);
-    }
-    rect = PixRect {placed.left, placed.top, placed.right, bottom};
+    rect = PixRect {placed.left, placed.top, placed.right, AreaBottom(placed, showCaption)};
     OutlineRect();
 
     if (showCaption) {
@@ -148,20 +128,8 @@ void ChartBox::Layout(const PixRect* area)
 
 void ChartBox::Draw(QPainter& dc)
 {
-    if (showCaption) {
-        if (captionBrush)
-            dc.fillRect(captionRect.ToQRect(), *captionBrush);
-        if (captionPen) {
-            dc.setPen(*captionPen);
-            dc.setBrush(captionBrush ? *captionBrush : QBrush(Qt::NoBrush));
-            dc.drawRect(captionRect.ToQRect().adjusted(0, 0, -1, -1));
-        }
-        if (captionFont) {
-            dc.setFont(captionFont->font);
-            dc.setPen(ToQColor(captionColour));
-            dc.drawText(captionRect.ToQRect(), ToQtTextFlags(textFormat), captionText);
-        }
-    }
+    if (showCaption)
+        DrawCaption(dc, textFormat, captionPen);
     if (!chart) {
         dc.fillRect(rect.ToQRect(), Qt::black);
         return;
@@ -183,6 +151,67 @@ QString ChartBox::ToXml()
                           "<information>%4</information>\n<side>%5</side>\n</box>")
         .arg(XmlSizeAndOrientation(), XmlEscape(chartType), XmlEscape(KeywordFromLabel(event)),
             XmlEscape(KeywordFromLabel(information)), XmlEscape(side));
+}
+
+void ChartBox::WriteLook(QDataStream& out) const
+{
+    // The axes and zones follow from the series and settings written here.
+    CaptionedBox::WriteLook(out);
+    out << bool(chart);
+    if (const auto* xy = dynamic_cast<const chart::XYChart*>(chart.get())) {
+        out << xy->layerCount();
+        for (int i = 0; i < xy->layerCount(); ++i) {
+            const chart::Layer& layer = xy->layer(i);
+            out << int(layer.kind()) << layer.dataSetCount();
+            for (int j = 0; j < layer.dataSetCount(); ++j) {
+                const chart::DataSet& set = layer.dataSet(j);
+                out << set.color() << quint32(set.values().size());
+                for (double v : set.values())
+                    out << v;
+                out << quint32(set.pointColors().size());
+                for (chart::Color c : set.pointColors())
+                    out << c;
+            }
+        }
+    } else if (const auto* pie = dynamic_cast<const chart::PieChart*>(chart.get())) {
+        out << quint32(pie->values().size());
+        for (double v : pie->values())
+            out << v;
+    }
+    out << chartType << firstLabel << topZone << labelCount << valueMode << gradeMode << averageMode << yMin << yMax;
+    out << quint32(values.size());
+    for (double v : values)
+        out << v;
+    out << quint32(averages.size());
+    for (double v : averages)
+        out << v;
+    out << quint32(colours.size());
+    for (int v : colours)
+        out << v;
+    out << quint32(zoneLimits.size());
+    for (int v : zoneLimits)
+        out << v;
+    out << showCaption << textFormat;
+    WriteLookOf(out, captionPen);
+    WriteCaptionLook(out);
+}
+
+QRect ChartBox::PaintArea() const
+{
+    QRect area = rect.ToQRect();
+    if (showCaption)
+        area |= captionRect.ToQRect();
+    if (chart)
+        area |= QRect(rect.left, rect.top, chart->width(), chart->height());
+    return area;
+}
+
+QRegion ChartBox::OpaquePart() const
+{
+    if (!chart
+        || ((chart->background() >> 24) == 0 && chart->width() >= rect.Width() && chart->height() >= rect.Height()))
+        return rect.ToQRect();
+    return {};
 }
 
 void ChartBox::Store(std::unique_ptr<chart::BaseChart> built)

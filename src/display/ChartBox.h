@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Box.h"
+#include "CaptionedBox.h"
 
 #include <QImage>
 
@@ -20,7 +20,7 @@ class XYChart;
 // optional caption strip. It keeps the series gathered from successive packets and builds a new
 // chart from them at every layout and every builder call; the chart type is the Box field
 // chartType ("pie", "bar" or "line", in any case).
-class ChartBox : public Box {
+class ChartBox : public CaptionedBox {
 public:
     // Most numeric x labels a chart draws, whatever the label count says.
     static constexpr int maxLabels = 1000;
@@ -37,12 +37,18 @@ public:
     void Draw(QPainter& dc) override;
     // The box element with box_type "chartBox" and the chart type.
     QString ToXml() override;
+    // Besides the frame, settings and caption, the data of the chart on show: the daily reset
+    // trims the series after the chart has taken them, so the chart on show may hold more than
+    // the series, and the next chart, built from the trimmed series, must be drawn.
+    void WriteLook(QDataStream& out) const override;
+    // With the chart's picture, which has the size it was built with, drawn from rect's top-left.
+    QRect PaintArea() const override;
+    // All of rect while there is no chart (drawn black), or when the chart's own background is
+    // opaque and its picture covers rect.
+    QRegion OpaquePart() const override;
 
     // The six grade-zone limits of line charts, in seconds.
     void SetZoneLimits(std::vector<int> limits);
-    // Stores the caption, refitting its font to captionRect when the length changed; colour 0
-    // keeps the current colour.
-    void SetCaption(const QString& text, ColorRef colour);
     // Empties values, averages and colours and sets firstLabel and topZone to 0.
     void ResetSeries();
     // True at the first call at or after the timer's start time of day, once a day.
@@ -52,7 +58,6 @@ public:
     void SetStartTime(const QString& text);
     // The largest element truncated to an int, and 0 when none is above 0.
     static int MaxOf(std::vector<double> list);
-    void CreateCaptionFont(int w, int h);
 
     // The builders: each updates the series from its figures (none when the first is -1; for
     // the pie, when all five are -1), then builds a new chart that replaces the previous one.
@@ -90,17 +95,8 @@ public:
     int previousSecondOfDay = -1;
     int secondOfDay = 0;
     bool showCaption = false;
-    float fontAspect = 0.46f;
-    int fontWeight = 700;
     unsigned textFormat = TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine;
-    int captionPosition = 0;
-    std::optional<GdiFont> captionFont;
-    QString captionFace = QStringLiteral("Arial");
-    QString captionText;
-    ColorRef captionColour = 0x00FF00;
     std::optional<QPen> captionPen;
-    std::optional<QBrush> captionBrush;
-    PixRect captionRect;
     int yMin = 0;
     int yMax = 10;
 

@@ -4,6 +4,7 @@
 #include "DisplayValues.h"
 #include "TextHelpers.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 #include <algorithm>
@@ -160,4 +161,23 @@ QString ColumnBox::ToXml()
     return QStringLiteral("\n<box%1 box_type=\"columnBox\">\n<event>ALL</event>\n<information>%2</information>\n"
                           "<side>%3</side>\n</box>")
         .arg(XmlSizeAndOrientation(), XmlEscape(KeywordFromLabel(information)), XmlEscape(side));
+}
+
+void ColumnBox::WriteLook(QDataStream& out) const
+{
+    Box::WriteLook(out);
+    out << footerShown;
+    for (const auto& row : rows)
+        row->WriteLook(out);
+    if (footerShown)
+        footer.WriteLook(out);
+}
+
+QRect ColumnBox::PaintArea() const
+{
+    QRect area = rect.ToQRect();
+    for (const auto& row : rows)
+        area |= PaintBounds(*row);
+    area |= PaintBounds(footer);
+    return area;
 }

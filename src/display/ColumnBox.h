@@ -26,6 +26,10 @@ public:
     void Layout(const PixRect* area) override;
     void Draw(QPainter& dc) override;
     QString ToXml() override;
+    // The frame, then the rows' looks and the footer's while it is shown.
+    void WriteLook(QDataStream& out) const override;
+    // With the paint bounds of the rows and the footer.
+    QRect PaintArea() const override;
 
     std::vector<std::unique_ptr<ColumnBoxCell>> rows;
     FieldBox footer;

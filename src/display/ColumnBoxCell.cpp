@@ -1,5 +1,6 @@
 #include "ColumnBoxCell.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 FontCell FitColumnCell(int maxChars, int w, int h, float aspect)
@@ -79,4 +80,11 @@ void ColumnBoxCell::Draw(QPainter& dc)
         const PixRect area {spans[i].first, rect.top, spans[i].second, rect.bottom};
         dc.drawText(area.ToQRect(), ToQtTextFlags(column.drawTextFormat), column.text);
     }
+}
+
+void ColumnBoxCell::WriteLook(QDataStream& out) const
+{
+    FieldBox::WriteLook(out);
+    for (const ColumnSpec& spec : columns)
+        out << spec.text << spec.colour << spec.drawTextFormat << spec.widthPercent;
 }

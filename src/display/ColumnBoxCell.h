@@ -28,6 +28,7 @@ public:
 
     void Layout(const PixRect* area) override;
     void Draw(QPainter& dc) override;
+    void WriteLook(QDataStream& out) const override;
 
     std::vector<ColumnSpec> columns;
     int maxChars = 0;

@@ -2,7 +2,6 @@
 
 #include "DataPacket.h"
 #include "DisplayValues.h"
-#include "LayoutSnapshot.h"
 #include "ResourceModule.h"
 #include "TextHelpers.h"
 

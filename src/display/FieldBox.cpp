@@ -2,6 +2,7 @@
 
 #include "TextHelpers.h"
 
+#include <QDataStream>
 #include <QPainter>
 
 FontCell FitValueCell(const QString& text, int w, int h, float aspect)
@@ -19,18 +20,11 @@ FontCell FitValueCell(const QString& text, int w, int h, float aspect)
     return ClampCell(charWidth, aspect, h);
 }
 
-FontCell FitCaptionCell(const QString& text, int w, int h, float aspect)
-{
-    const int charWidth = (w - TruncScaled(w, 0.1f)) / (int(text.size()) + 3);
-    return ClampCell(charWidth, aspect, h);
-}
-
 FieldBox::FieldBox(float x_, float y_, float width_, float height_, bool hasCaption_, bool showValue_,
     int captionPosition_, int orientation_)
-    : Box(x_, y_, width_, height_, 0, orientation_)
+    : CaptionedBox(x_, y_, width_, height_, 0, orientation_, captionPosition_)
     , hasCaption(hasCaption_)
     , showValue(showValue_)
-    , captionPosition(captionPosition_)
 {
 }
 
@@ -46,17 +40,6 @@ void FieldBox::SetText(const QString& text, ColorRef colour)
         valueColour = colour;
 }
 
-void FieldBox::SetCaption(const QString& text, ColorRef colour)
-{
-    if (text.size() != captionText.size()) {
-        captionText = text;
-        CreateCaptionFont(captionRect.Width(), captionRect.Height());
-    }
-    captionText = text;
-    if (colour != 0)
-        captionColour = colour;
-}
-
 void FieldBox::SetValueFont(const QString& face, float aspect, int weight)
 {
     valueFace = face;
@@ -69,18 +52,10 @@ void FieldBox::CreateValueFont(int w, int h)
     valueFont = MakeGdiFont(valueFace, FitValueCell(valueText, w, h, fontAspect), fontWeight);
 }
 
-void FieldBox::CreateCaptionFont(int w, int h)
-{
-    captionFont = MakeGdiFont(captionFace, FitCaptionCell(captionText, w, h, fontAspect), fontWeight);
-}
-
 void FieldBox::LayoutGeometry(const PixRect& area)
 {
     const PixRect placed = PercentRect(area);
-    const int pixelHeight = placed.bottom - placed.top;
-    int valueBottom = placed.bottom;
-    if (hasCaption)
-        valueBottom = placed.top + pixelHeight - TruncScaled(pixelHeight, 0.2f) - TruncScaled(pixelHeight, 0.02f);
+    const int valueBottom = AreaBottom(placed, hasCaption);
     rect = PixRect {placed.left, placed.top, placed.right, valueBottom};
     OutlineRect();
     if (hasCaption) {
@@ -110,16 +85,24 @@ void FieldBox::Draw(QPainter& dc)
         dc.setPen(ToQColor(valueColour));
         dc.drawText(rect.ToQRect(), ToQtTextFlags(textFormat), valueText);
     }
-    if (hasCaption) {
-        if (captionBrush)
-            dc.fillRect(captionRect.ToQRect(), *captionBrush);
-        if (captionFont) {
-            dc.setFont(captionFont->font);
-            dc.setPen(ToQColor(captionColour));
-            dc.drawText(captionRect.ToQRect(),
-                ToQtTextFlags(TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine), captionText);
-        }
-    }
+    if (hasCaption)
+        DrawCaption(dc, TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine);
+}
+
+void FieldBox::WriteLook(QDataStream& out) const
+{
+    CaptionedBox::WriteLook(out);
+    out << showValue << hasCaption << textFormat << valueText << valueColour;
+    WriteLookOf(out, valueFont);
+    WriteCaptionLook(out);
+}
+
+QRect FieldBox::PaintArea() const
+{
+    QRect area = rect.ToQRect();
+    if (hasCaption)
+        area |= captionRect.ToQRect();
+    return area;
 }
 
 QString FieldBox::ToXml()

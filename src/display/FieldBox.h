@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Box.h"
+#include "CaptionedBox.h"
 
 #include <optional>
 
 // A box showing one line of text, its value, in a font fitted to the box and the text's length,
 // optionally with a caption strip under the value.
-class FieldBox : public Box {
+class FieldBox : public CaptionedBox {
 public:
     FieldBox(float x, float y, float width, float height, bool hasCaption, bool showValue, int captionPosition,
         int orientation);
@@ -14,36 +14,26 @@ public:
     // Stores the value; refits the value font to rect when the length changed. Colour 0 keeps
     // the current colour.
     void SetText(const QString& text, ColorRef colour);
-    // The same for the caption, fitted to captionRect.
-    void SetCaption(const QString& text, ColorRef colour);
     // Face, aspect and weight of the value font from the next fit on.
     void SetValueFont(const QString& face, float aspect, int weight);
     QString GetText() const { return valueText; }
 
-    // Fit the value or caption font to a rectangle of that many pixels.
+    // Fits the value font to a rectangle of that many pixels.
     void CreateValueFont(int w, int h);
-    void CreateCaptionFont(int w, int h);
 
     void Layout(const PixRect* area) override;
     void Draw(QPainter& dc) override;
     QString ToXml() override;
+    void WriteLook(QDataStream& out) const override;
+    QRect PaintArea() const override;
 
     bool hasCaption = false;
     bool showValue = false;
-    float fontAspect = 0.46f;
-    int fontWeight = 700;
     unsigned textFormat = TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine;
-    int captionPosition = 0;
     std::optional<GdiFont> valueFont;
-    std::optional<GdiFont> captionFont;
     QString valueFace = QStringLiteral("Arial");
     QString valueText;
     ColorRef valueColour = 0xFFFFFF;
-    QString captionFace = QStringLiteral("Arial");
-    QString captionText;
-    ColorRef captionColour = 0x00FF00;
-    std::optional<QBrush> captionBrush;
-    PixRect captionRect;
 
 protected:
     // rect, outline and captionRect for an area, without fitting fonts.
@@ -54,5 +44,3 @@ protected:
 // the length (W/3 for none, W/(n+1) or W/n for one or two, W/(n+1) up to five, W/(n+3) beyond),
 // then the height from the aspect, clamped to H.
 FontCell FitValueCell(const QString& text, int w, int h, float aspect);
-// The caption font's cell: width (W - trunc(0.1 W)) / (n + 3), then as above.
-FontCell FitCaptionCell(const QString& text, int w, int h, float aspect);

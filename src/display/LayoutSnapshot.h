@@ -11,6 +11,7 @@ class ScreenLayout;
 
 // What every part of a screen layout shows at one moment, kept to find the parts that a packet
 // changed: the display then repaints those alone, and the rest of the window keeps its pixels.
+// Each part's look and paint bounds come from the box itself (Box::WriteLook, PaintBounds).
 class LayoutSnapshot {
 public:
     explicit LayoutSnapshot(const ScreenLayout& layout);
@@ -29,9 +30,6 @@ private:
     QRect all;
 };
 
-// The pixels a box may paint: its rectangle, its caption strip and, for a column box, its rows
-// and footer, widened by its outline pen, which is drawn on the right and bottom edges too.
-QRect PaintBounds(const Box& box);
 // The part of the layout's shown parts that they fill with opaque colour whatever their data:
 // the background picture need not be drawn there.
 QRegion OpaqueArea(const ScreenLayout& layout);

@@ -1,7 +1,6 @@
 #include "ScreenLayout.h"
 
 #include "DataPacket.h"
-#include "LayoutSnapshot.h"
 
 #include <QPainter>
 #include <QRegion>
