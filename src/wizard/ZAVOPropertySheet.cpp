@@ -3,7 +3,6 @@
 #include "CommunicationSettingsDialog.h"
 #include "FieldSelectionDialog.h"
 #include "FrameCentring.h"
-#include "QELMessageBox.h"
 #include "TemplatePreviewDialog.h"
 #include "ZavoPage.h"
 
