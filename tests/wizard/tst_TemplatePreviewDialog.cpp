@@ -1,6 +1,7 @@
 #include "PreviewCanvas.h"
 #include "TextHelpers.h"
 #include "PageTestSupport.h"
+#include "Pixels.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -27,6 +28,30 @@ void FillListingFolder(const WizardFolder& folder)
     folder.WriteTemplate(QStringLiteral("UPPER.XML"), SmallTemplate());
     folder.WriteTemplate(QStringLiteral("a.txt"), SmallTemplate());
     QDir(folder.dir.path()).mkpath(QStringLiteral("templates/sub.xml"));
+}
+
+// Why the placeholder column's black outline is not whole in the canvas's picture, or empty when
+// it is: each of its four edges, at its middle, inside the picture.
+QString OutlineGaps(const QImage& picture, const DriveThruColumn& column)
+{
+    const PixRect r = column.background->rect;
+    const int midX = (r.left + r.right) / 2;
+    const int midY = (r.top + r.bottom) / 2;
+    const struct {
+        const char* edge;
+        int x;
+        int y;
+    } points[] = {{"left", r.left, midY}, {"right", r.right, midY}, {"top", midX, r.top}, {"bottom", midX, r.bottom}};
+    QStringList gaps;
+    for (const auto& point : points) {
+        if (!pixels::near(picture, point.x, point.y, Qt::black, 0))
+            gaps << QStringLiteral("%1 edge at %2,%3 is %4")
+                        .arg(QString::fromLatin1(point.edge))
+                        .arg(point.x)
+                        .arg(point.y)
+                        .arg(pixels::at(picture, point.x, point.y));
+    }
+    return gaps.join(QStringLiteral("; "));
 }
 
 devices Device(bool attached)
@@ -217,6 +242,15 @@ void tst_TemplatePreviewDialog::placeholderColumns()
     // The grid leaves room for the columns shown.
     QCOMPARE(page.preview.gridArea.left > page.previewRect.left, left);
     QCOMPARE(page.preview.gridArea.right < page.previewRect.right, right);
+    // Each placeholder is drawn whole, its edges on the canvas's border included.
+    const QImage picture = page.canvas->grab().toImage();
+    for (const DriveThruColumn* column :
+        {left ? page.preview.leftColumn.get() : nullptr, right ? page.preview.rightColumn.get() : nullptr}) {
+        if (column) {
+            const QString gaps = OutlineGaps(picture, *column);
+            QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
+        }
+    }
 
     // The other side choice moves a single column to the other edge; two stay.
     (aRight ? page.sideALeft : page.sideARight)->click();
