@@ -35,10 +35,10 @@ constexpr unsigned textNoTemplate = 142;
 constexpr unsigned textIncompleteBoxes = 143;
 constexpr unsigned textNoLabelCount = 168;
 constexpr unsigned textAppTitle = 57344;
-
-const QString keywordTargetPercent = QStringLiteral("TARGET %");
 // The count of labels a chart starts with when none is stored, as the shipped settings have it.
 constexpr int defaultChartLabels = 12;
+
+const QString keywordTargetPercent = QStringLiteral("TARGET %");
 const QString keywordAll = QStringLiteral("ALL");
 // The counters a side with a side record offers, in their list order.
 const QStringList sideCounters {
