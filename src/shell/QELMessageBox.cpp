@@ -1,5 +1,6 @@
 #include "QELMessageBox.h"
 
+#include "FrameCentring.h"
 #include "ResourceModule.h"
 
 #include <QApplication>
@@ -38,6 +39,7 @@ QELMessageBox::QELMessageBox(QWidget* parent, const Texts& texts)
 {
     setWindowTitle(texts.caption);
     setModal(true);
+    centring = new FrameCentring(*this);
 
     const DialogUnits units(font());
     setFixedSize(units.x(193), units.y(59));
@@ -124,7 +126,7 @@ void QELMessageBox::showEvent(QShowEvent* event)
     // An empty work area (no first display) would put the box's centre at the desktop's origin,
     // mostly off-screen: the primary screen takes its place.
     const PixRect area = displayRect.IsEmpty() ? PrimaryWorkArea() : displayRect;
-    move(CentredPosition(area, frameGeometry().size()));
+    centring->Centre(area);
 }
 
 QPixmap QELMessageBox::IconForType() const

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class FrameCentring;
 class QLabel;
 class QPushButton;
 class ResourceModule;
@@ -75,4 +76,6 @@ private:
     void OnOK();
     void OnNo();
     QPixmap IconForType() const;
+
+    FrameCentring* centring = nullptr;
 };

@@ -35,6 +35,8 @@ constexpr unsigned textNoTemplate = 142;
 constexpr unsigned textIncompleteBoxes = 143;
 constexpr unsigned textNoLabelCount = 168;
 constexpr unsigned textAppTitle = 57344;
+// The count of labels a chart starts with when none is stored, as the shipped settings have it.
+constexpr int defaultChartLabels = 12;
 
 const QString keywordTargetPercent = QStringLiteral("TARGET %");
 const QString keywordAll = QStringLiteral("ALL");
@@ -165,7 +167,10 @@ void FieldSelectionDialog::OnInitDialog()
         labelsEdit->setText(stored);
         maxChartLabels = ParseInt32(stored);
     } else {
-        labelsEdit->setText(QStringLiteral("0"));
+        // Finish refuses a bar or line chart without a count, and nothing tells a first start
+        // that the field wants one.
+        labelsEdit->setText(QString::number(defaultChartLabels));
+        maxChartLabels = defaultChartLabels;
     }
 }
 
@@ -175,6 +180,7 @@ void FieldSelectionDialog::OnSetActive()
     for (QWidget* control : std::initializer_list<QWidget*> {
              eventCombo, informationCombo, sideCombo, showChartButton, barButton, lineButton, pieButton, labelsEdit})
         control->setEnabled(false);
+    CloseLabelsField();
     canvas->ArrangeLayout();
 
     eventCombo->clear();
@@ -277,7 +283,7 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
         eventCombo->setEnabled(true);
         sideCombo->setEnabled(true);
         showChartButton->setEnabled(true);
-        labelsEdit->setEnabled(false);
+        CloseLabelsField();
         boxSelected = true;
         Redraw();
 
@@ -326,7 +332,7 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
                 ApplyLabelsRule(information);
             } else if (chartType == u"pie") {
                 pieButton->setChecked(true);
-                labelsEdit->setEnabled(false);
+                CloseLabelsField();
                 SelectTargetPercent();
                 informationCombo->setEnabled(false);
             }
@@ -334,7 +340,7 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
             showChartButton->setChecked(false);
             PullFields();
             SetChartButtonsEnabled(false);
-            labelsEdit->setEnabled(false);
+            CloseLabelsField();
         }
         RefillEventList();
     } else if (!boxSelected) {
@@ -403,12 +409,12 @@ void FieldSelectionDialog::OnShowChart()
             layout->SetSelectedBoxChartType(QStringLiteral("bar"));
     } else {
         SetChartButtonsEnabled(false);
-        labelsEdit->setEnabled(false);
         informationCombo->setEnabled(true);
         if (layout) {
             layout->SetSelectedBoxChartType(QString());
             layout->SetSelectedBoxInformation(ChosenInformation());
         }
+        CloseLabelsField();
     }
     RefillEventList();
 }
@@ -420,11 +426,11 @@ void FieldSelectionDialog::OnChartType()
         return;
     if (chartTypeIndex == 2) {
         pieButton->setFocus();
-        labelsEdit->setEnabled(false);
         SelectTargetPercent();
         informationCombo->setEnabled(false);
         layout->SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
         layout->SetSelectedBoxChartType(QStringLiteral("pie"));
+        CloseLabelsField();
         PreviewSelected();
     } else if (chartTypeIndex == 0 || chartTypeIndex == 1) {
         ApplyLabelsRule(layout->GetSelectedBoxInformation());
@@ -543,6 +549,24 @@ void FieldSelectionDialog::ApplyLabelsRule(const QString& information)
         labelsEdit->setText(QStringLiteral("5"));
         maxChartLabels = 5;
     }
+}
+
+bool FieldSelectionDialog::HoldsLabelledChart() const
+{
+    if (!layout || !layout->grid)
+        return false;
+    for (const BoxGrid::Strip& strip : layout->grid->strips)
+        for (const std::unique_ptr<Box>& box : strip)
+            if (box && (box->GetChartType() == u"bar" || box->GetChartType() == u"line"))
+                return true;
+    return false;
+}
+
+void FieldSelectionDialog::CloseLabelsField()
+{
+    // The one count serves every bar and line chart of the template and Finish checks it whichever
+    // box is selected: while there is such a chart the field stays open to see and to change.
+    labelsEdit->setEnabled(HoldsLabelledChart());
 }
 
 void FieldSelectionDialog::SetChartButtonsEnabled(bool enabled)

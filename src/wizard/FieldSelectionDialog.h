@@ -92,6 +92,11 @@ private:
     void PreviewSelected();
     // With TARGET % the labels field is locked and holds a usable count; otherwise it is free.
     void ApplyLabelsRule(const QString& information);
+    // True when some box of the preview is a bar or a line chart, whose labels the field counts.
+    bool HoldsLabelledChart() const;
+    // The labels field where no rule asks for it: disabled, unless the template holds a bar or a
+    // line chart.
+    void CloseLabelsField();
     void SetChartButtonsEnabled(bool enabled);
     void Redraw();
     void Warn(unsigned textId);

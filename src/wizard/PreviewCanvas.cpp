@@ -15,7 +15,9 @@ PreviewCanvas::PreviewCanvas(QWidget* parent)
 
 PixRect PreviewCanvas::Area() const
 {
-    return PixRect::FromQRect(rect());
+    // Outlines run through their rectangle's corners, on the exclusive right and bottom edges too:
+    // the area ends one pixel inside the canvas there, so that what meets its border is drawn whole.
+    return PixRect {0, 0, width() - 1, height() - 1};
 }
 
 void PreviewCanvas::ArrangeLayout()

@@ -29,7 +29,8 @@ public:
     // Filled under the layout; none leaves the page's own background.
     void SetBackground(ColorRef colour) { background = colour; }
 
-    // The rectangle the layout is arranged in, in the canvas's coordinates.
+    // The rectangle the layout is arranged in, in the canvas's coordinates: the canvas but for its
+    // last column and row, where the outlines of what ends at the area's right and bottom lie.
     PixRect Area() const;
     // Arranges the layout in Area().
     void ArrangeLayout();

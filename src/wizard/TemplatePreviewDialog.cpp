@@ -218,21 +218,30 @@ bool TemplatePreviewDialog::PopulateTemplates()
 {
     previewRect = canvas->Area();
 
+    // Once the controls show the stored choices, the user's are the ones that count: the fields
+    // hold what the controls showed when the page was last left, and the check box's handler takes
+    // its field for the state before the click. Reading the settings again would undo the user's
+    // choices at every Back and Next.
     ConfigManager* config = ConfigManager::Instance();
-    config->GetInt(QStringLiteral("TemplateSettings"), QStringLiteral("ShowDT"), showDriveThru);
-    config->GetInt(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowTimeInSeconds"), timeFormat);
-    QString sideText;
-    config->GetString(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowSideAOnLeft"), sideText);
-    sideA = sideText == u"false" ? 1 : 0;
+    if (!choicesShown) {
+        config->GetInt(QStringLiteral("TemplateSettings"), QStringLiteral("ShowDT"), showDriveThru);
+        config->GetInt(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowTimeInSeconds"), timeFormat);
+        QString sideText;
+        config->GetString(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowSideAOnLeft"), sideText);
+        sideA = sideText == u"false" ? 1 : 0;
+    }
 
     if (listFilled)
         return true;
 
-    QString stored;
-    config->GetString(QStringLiteral("TemplateSettings"), QStringLiteral("selectedTemplate"), stored);
-    // A name too short to end in ".xml" can name no listed template.
-    const QString wanted
-        = stored.size() > templateExtension.size() ? stored.chopped(templateExtension.size()) : QString();
+    // A listing after a failed first load keeps the template the user picked meanwhile.
+    QString wanted = selectedName;
+    if (!choicesShown) {
+        QString stored;
+        config->GetString(QStringLiteral("TemplateSettings"), QStringLiteral("selectedTemplate"), stored);
+        // A name too short to end in ".xml" can name no listed template.
+        wanted = stored.size() > templateExtension.size() ? stored.chopped(templateExtension.size()) : QString();
+    }
 
     // A filling after a failed load starts over, so no name is listed twice.
     templateNames.clear();
@@ -258,6 +267,7 @@ bool TemplatePreviewDialog::PopulateTemplates()
     if (!found)
         selectedName = templateCombo->itemText(0);
     PushFields();
+    choicesShown = true;
 
     if (!LoadTemplate(SideCount(), preview, selectedName + templateExtension, true, 0, 1)) {
         Warn(textTemplateFailed);

@@ -27,9 +27,10 @@ public:
     explicit TemplatePreviewDialog(QWidget* parent = nullptr);
     ~TemplatePreviewDialog() override;
 
-    // Fills the template list and loads its selected template on the first filling; at every
-    // call reads the drive-thru, time-format and side settings. False, with a message, when the
-    // folder holds no template or the first one does not load.
+    // Fills the template list and loads its selected template on the first filling; reads the
+    // drive-thru, time-format, side and template settings until the controls have shown them
+    // once, and keeps the user's choices after that. False, with a message, when the folder holds
+    // no template or the first one does not load.
     bool PopulateTemplates();
     // Loads selectedName into the preview; false, with a message and an empty preview, when it
     // does not load.
@@ -45,6 +46,8 @@ public:
     // The preview of the chosen template, whose boxes the event page edits and the runner writes.
     ScreenLayout preview;
     bool listFilled = false;
+    // The controls have shown the stored choices; from then on they hold the user's.
+    bool choicesShown = false;
     int selectedDisplay = 0;
     QStringList templateNames;
     QString selectedName;

@@ -2,7 +2,7 @@
 
 #include "CommunicationSettingsDialog.h"
 #include "FieldSelectionDialog.h"
-#include "QELMessageBox.h"
+#include "FrameCentring.h"
 #include "TemplatePreviewDialog.h"
 #include "ZavoPage.h"
 
@@ -17,6 +17,7 @@ ZAVOPropertySheet::ZAVOPropertySheet(QWidget* parent)
     setOption(QWizard::NoBackButtonOnStartPage, true);
     setOption(QWizard::NoDefaultButton, false);
     setFixedSize(sheetWidth, sheetHeight);
+    centring = new FrameCentring(*this);
     connect(this, &QWizard::currentIdChanged, this, &ZAVOPropertySheet::OnCurrentIdChanged);
 }
 
@@ -71,7 +72,7 @@ void ZAVOPropertySheet::showEvent(QShowEvent* event)
 {
     QWizard::showEvent(event);
     if (centreOnFirstDisplay && firstDisplayArea)
-        move(QELMessageBox::CentredPosition(*firstDisplayArea, frameGeometry().size()));
+        centring->Centre(*firstDisplayArea);
 }
 
 ZavoPage* ZAVOPropertySheet::PageAt(int id) const

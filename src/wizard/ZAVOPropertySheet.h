@@ -8,6 +8,7 @@
 
 class CommunicationSettingsDialog;
 class FieldSelectionDialog;
+class FrameCentring;
 class TemplatePreviewDialog;
 class ZavoPage;
 
@@ -58,6 +59,7 @@ private:
     void OnCurrentIdChanged(int id);
     ZavoPage* PageAt(int id) const;
 
+    FrameCentring* centring = nullptr;
     int currentPage = -1;
     bool busy = false;
 };

@@ -365,7 +365,7 @@ void tst_ColumnBox::footerFollowsPresentFlag()
     PackFixture packs;
     QVERIFY(packs.UseFrench());
     box.Update(MakeSide(events, true));
-    QCOMPARE(box.footer.GetText(), QStringLiteral("VOITURES EN FILE  3      TOTAL VOITURES  152      ABANDONS  2"));
+    QCOMPARE(box.footer.GetText(), QStringLiteral("VOITURES EN FILE  3      TOTAL VOITURES  152      SORTIES DE FILE  2"));
 }
 
 void tst_ColumnBox::footerTogglesKeepRect()

@@ -74,6 +74,8 @@ private slots:
     void sideWithoutTheEventEmptiesTheBox();
     void chartFlow_data();
     void chartFlow();
+    void labelsFieldFollowsTheTemplatesCharts_data();
+    void labelsFieldFollowsTheTemplatesCharts();
 };
 
 void tst_FieldSelectionDialog::initTestCase()
@@ -278,7 +280,8 @@ void tst_FieldSelectionDialog::chartFlow_data()
 
     QTest::newRow("empty") << QString("") << QString("5") << 5;
     QTest::newRow("0") << QString("0") << QString("5") << 5;
-    QTest::newRow("none stored") << QString() << QString("5") << 5;
+    // With none stored the field starts at a usable count, which TARGET % keeps.
+    QTest::newRow("none stored") << QString() << QString("12") << 12;
     QTest::newRow("7") << QString("7") << QString("7") << 7;
 }
 
@@ -293,7 +296,7 @@ void tst_FieldSelectionDialog::chartFlow()
         fixture.folder.Set(QStringLiteral("TemplateSettings"), QStringLiteral("MaxChartLabels"), storedLabels);
     QVERIFY(fixture.Open());
     FieldSelectionDialog& page = fixture.Page();
-    QCOMPARE(page.labelsEdit->text(), storedLabels.isNull() ? QStringLiteral("0") : storedLabels);
+    QCOMPARE(page.labelsEdit->text(), storedLabels.isNull() ? QStringLiteral("12") : storedLabels);
     ClickBox(page, 0, 0);
 
     // Show Chart: a bar chart, the labels free for TIME.
@@ -338,6 +341,68 @@ void tst_FieldSelectionDialog::chartFlow()
     QCOMPARE(BoxAt(page, 0, 0).chartType, QString());
     QCOMPARE(BoxAt(page, 0, 0).information, QStringLiteral("AVERAGE"));
     QVERIFY(!page.barButton->isEnabled() && !page.labelsEdit->isEnabled());
+}
+
+void tst_FieldSelectionDialog::labelsFieldFollowsTheTemplatesCharts_data()
+{
+    QTest::addColumn<QString>("chartType");
+    QTest::addColumn<QString>("storedLabels");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("labels");
+
+    // Finish checks the count only for bar and line charts: then the field is there to see and
+    // change before any box is clicked, and whichever box is.
+    QTest::newRow("bar, none stored") << "bar" << QString() << true << "12";
+    QTest::newRow("line, none stored") << "line" << QString() << true << "12";
+    QTest::newRow("line, 7 stored") << "line" << QString("7") << true << "7";
+    QTest::newRow("bar, 0 stored") << "bar" << QString("0") << true << "0";
+    QTest::newRow("pie only") << "pie" << QString() << false << "12";
+    QTest::newRow("no chart") << "" << QString("7") << false << "7";
+}
+
+void tst_FieldSelectionDialog::labelsFieldFollowsTheTemplatesCharts()
+{
+    QFETCH(QString, chartType);
+    QFETCH(QString, storedLabels);
+    QFETCH(bool, open);
+    QFETCH(QString, labels);
+
+    // Strip 0: a box of that chart type and a plain box; strip 1 as in the event template.
+    TemplateBox chart = TBox(QStringLiteral("E1"), QStringLiteral("TIME"), QStringLiteral("1"));
+    chart.boxType = chartType.isEmpty() ? QStringLiteral("fieldBox") : QStringLiteral("chartBox");
+    chart.chartType = chartType;
+    const QByteArray text
+        = TemplateText({{chart, TBox(QStringLiteral("E2"), QStringLiteral("AVERAGE"), QStringLiteral("1"))},
+            {TBox(QStringLiteral("MAXIMUM CARS"), {}, QStringLiteral("1")),
+                TBox(QStringLiteral("ALL"), {}, QStringLiteral("1"))}});
+    EventPageFixture fixture(TwoSidePacket(), text);
+    if (!storedLabels.isNull())
+        fixture.folder.Set(QStringLiteral("TemplateSettings"), QStringLiteral("MaxChartLabels"), storedLabels);
+    QVERIFY(fixture.Open());
+    FieldSelectionDialog& page = fixture.Page();
+    QCOMPARE(page.labelsEdit->isEnabled(), open);
+    QCOMPARE(page.labelsEdit->text(), labels);
+    QVERIFY(!page.showChartButton->isEnabled());
+
+    // A plain box selected, then a plain box made a pie chart and back: the field stays as open.
+    ClickBox(page, 0, 1);
+    QCOMPARE(page.labelsEdit->isEnabled(), open);
+    page.showChartButton->click();
+    page.pieButton->click();
+    QCOMPARE(page.labelsEdit->isEnabled(), open);
+    page.showChartButton->click();
+    QCOMPARE(page.labelsEdit->isEnabled(), open);
+
+    // After Back and Next the fresh boxes open it again.
+    fixture.wizard.Button(QWizard::BackButton).click();
+    QVERIFY(fixture.wizard.ToEventPage());
+    QCOMPARE(page.labelsEdit->isEnabled(), open);
+    QCOMPARE(page.labelsEdit->text(), labels);
+
+    // The count typed there is the one Finish takes.
+    page.labelsEdit->setText(QStringLiteral("9"));
+    QVERIFY(page.ValidateChartLabels());
+    QCOMPARE(page.maxChartLabels, open ? 9 : labels.toInt());
 }
 
 QTEST_MAIN(tst_FieldSelectionDialog)

@@ -17,10 +17,14 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
+#include <utility>
 
 // A first start without a settings file, the user's part played through the real buttons of the
 // language dialog and of every wizard page: the simulated timer's two lanes are tested, a
@@ -30,22 +34,44 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// What the user does on the template and event pages.
+struct Walk {
+    QString templateName = QStringLiteral("two-lanes");
+    // Gives boxes other events, a side and a chart; otherwise Finish is pressed with no box clicked.
+    bool editBoxes = true;
+};
+
 // Plays the user at whichever dialog is modal, one step per turn of the event loop. A step that
 // waits inside the dialog (the connection test) is not entered twice.
 class User : public QObject {
 public:
-    explicit User(int timerPort)
+    explicit User(int timerPort, const Walk& walk = Walk())
         : port(timerPort)
+        , walk(walk)
     {
         connect(&turns, &QTimer::timeout, this, &User::Turn);
         turns.start(20);
+        connect(&messages, &QTimer::timeout, this, &User::CloseMessage);
+        messages.start(20);
         clock.start();
     }
 
     QStringList done;
     QString failure;
+    // The labels field as the event page showed it before Finish: enabled or not, and its text.
+    std::optional<std::pair<bool, QString>> labelsSeen;
 
 private:
+    // A page's warning opens inside the step that pressed the button, where that step's timer does
+    // not fire again: another one reads it and closes it.
+    void CloseMessage()
+    {
+        if (auto* message = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            failure = QStringLiteral("message: ") + message->text();
+            message->reject();
+        }
+    }
+
     void Turn()
     {
         if (acting)
@@ -98,7 +124,7 @@ private:
     void Template(ZAVOPropertySheet& sheet)
     {
         TemplatePreviewDialog& page = *sheet.TemplatePage();
-        if (!Choose(*page.templateCombo, QStringLiteral("two-lanes"))) {
+        if (!Choose(*page.templateCombo, walk.templateName)) {
             failure = QStringLiteral("template list: ") + Entries(*page.templateCombo).join(u',');
             sheet.reject();
             return;
@@ -112,6 +138,16 @@ private:
     void Events(ZAVOPropertySheet& sheet)
     {
         FieldSelectionDialog& page = *sheet.EventPage();
+        if (!walk.editBoxes) {
+            labelsSeen.emplace(page.labelsEdit->isEnabled(), page.labelsEdit->text());
+            done << QStringLiteral("events");
+            sheet.button(QWizard::FinishButton)->click();
+            if (sheet.isVisible()) {
+                failure = QStringLiteral("Finish refused; ") + failure;
+                sheet.reject();
+            }
+            return;
+        }
         // Lane 1's time box shows lane 2, the second box becomes a bar chart of lane 2's average,
         // and the cars counter becomes the pull-outs.
         Click(page, 0, 0);
@@ -149,7 +185,9 @@ private:
     }
 
     int port = 0;
+    Walk walk;
     QTimer turns;
+    QTimer messages;
     QElapsedTimer clock;
     bool acting = false;
 };
@@ -165,16 +203,26 @@ class tst_FirstStart : public QObject {
     Q_OBJECT
 
 private slots:
+    void init();
     void throughEveryPageToLiveData();
+    void chartTemplateFinishesWithNoBoxClicked();
+
+private:
+    // The program's folder, one for every case: the settings store keeps the path it first took.
+    QTemporaryDir folder;
 };
+
+void tst_FirstStart::init()
+{
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).removeRecursively());
+    QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("templates"))));
+    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
+    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
+}
 
 void tst_FirstStart::throughEveryPageToLiveData()
 {
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
-    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("templates")));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
         folder.filePath(QStringLiteral("templates/two-lanes.xml"))));
     QVERIFY(QFile::copy(
@@ -240,6 +288,64 @@ void tst_FirstStart::throughEveryPageToLiveData()
     QCOMPARE(laneOne->rows.size(), size_t(2));
     QVERIFY(view->layout.showLeftColumn && view->layout.showRightColumn);
     QTRY_COMPARE(view->layout.leftColumn->cars.at(0)->GetText(), QStringLiteral("2:56"));
+
+    app.ExitInstance();
+}
+
+void tst_FirstStart::chartTemplateFinishesWithNoBoxClicked()
+{
+    // The demo's own template holds line and pie charts; the user tests the timer, picks it and
+    // presses Finish without touching a box.
+    QVERIFY(QFile::copy(
+        QStringLiteral(ZAVORA_DEMO "/demo-lanes.xml"), folder.filePath(QStringLiteral("templates/demo-lanes.xml"))));
+    QVERIFY(!QFile::exists(ProgramPaths::IniPath()));
+
+    TimerSimulator simulator;
+    const int port = simulator.Start({QStringLiteral(ZAVORA_DEMO "/demo-packets.txt"), QStringLiteral("--pace"),
+        QStringLiteral("0.05"), QStringLiteral("--duration"), QStringLiteral("120")});
+    QVERIFY(port > 0);
+    SystemManager::Waits waits;
+    waits.second = 100ms;
+    SystemManager::Instance()->SetWaits(waits);
+
+    CQELAppHooks hooks;
+    hooks.instanceFolder = folder.filePath(QStringLiteral("instance"));
+    QVERIFY(QDir().mkpath(hooks.instanceFolder));
+    hooks.dialogs.askYesNo = [](unsigned) { return false; };
+    CQELApp app({QStringLiteral("zavora")}, hooks);
+    bool started = false;
+    {
+        Walk walk;
+        walk.templateName = QStringLiteral("demo-lanes");
+        walk.editBoxes = false;
+        User user(port, walk);
+        started = app.InitInstance();
+        QVERIFY2(user.failure.isEmpty(), qPrintable(user.failure));
+        QCOMPARE(user.done,
+            (QStringList {QStringLiteral("language"), QStringLiteral("tested"), QStringLiteral("template"),
+                QStringLiteral("events")}));
+        // The count Finish checks is there to see and to change, before any box is clicked.
+        QVERIFY(user.labelsSeen);
+        QCOMPARE(*user.labelsSeen, std::make_pair(true, QStringLiteral("12")));
+    }
+    QVERIFY(started);
+
+    const QByteArray ini = ReadBytes(ProgramPaths::IniPath());
+    QVERIFY2(ini.contains("MaxChartLabels=12\r\n"), ini.constData());
+    const QByteArray written = ReadBytes(folder.filePath(QStringLiteral("templates/zavora.xml")));
+    QCOMPARE(written.count("box_type=\"chartBox\" chart_type=\"line\""), 2);
+    QCOMPARE(written.count("box_type=\"chartBox\" chart_type=\"pie\""), 2);
+
+    // The display draws the line charts with that many labels.
+    auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+    QVERIFY(frame);
+    auto* view = qobject_cast<CQELView*>(frame->centralWidget());
+    QVERIFY(view && view->layout.grid);
+    ChartBox* line = BoxOf<ChartBox>(*view, 2, 0);
+    QVERIFY(line);
+    QCOMPARE(line->GetChartType(), QStringLiteral("line"));
+    QCOMPARE(line->labelCount, 12);
+    QTRY_VERIFY(line->GetChart());
 
     app.ExitInstance();
 }

@@ -2,7 +2,9 @@
 #include "PreviewCanvas.h"
 #include "TextHelpers.h"
 #include "PageTestSupport.h"
+#include "Pixels.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QRadioButton>
 
@@ -30,6 +32,62 @@ void FillListingFolder(const WizardFolder& folder)
     QDir(folder.dir.path()).mkpath(QStringLiteral("templates/sub.xml"));
 }
 
+// Why the placeholder column's black outline is not whole in the canvas's picture, or empty when
+// it is: each of its four edges, at its middle, inside the picture.
+QString OutlineGaps(const QImage& picture, const DriveThruColumn& column)
+{
+    const PixRect r = column.background->rect;
+    const int midX = (r.left + r.right) / 2;
+    const int midY = (r.top + r.bottom) / 2;
+    const struct {
+        const char* edge;
+        int x;
+        int y;
+    } points[] = {{"left", r.left, midY}, {"right", r.right, midY}, {"top", midX, r.top}, {"bottom", midX, r.bottom}};
+    QStringList gaps;
+    for (const auto& point : points) {
+        if (!pixels::near(picture, point.x, point.y, Qt::black, 0))
+            gaps << QStringLiteral("%1 edge at %2,%3 is %4")
+                        .arg(QString::fromLatin1(point.edge))
+                        .arg(point.x)
+                        .arg(point.y)
+                        .arg(pixels::at(picture, point.x, point.y));
+    }
+    return gaps.join(QStringLiteral("; "));
+}
+
+// Away from the template page and back: by Back to the connection page and Next, or by Next to
+// the event page and Back.
+bool AwayAndBack(WizardSheet& wizard, const QString& route)
+{
+    if (route == u"connection")
+        return wizard.BackAndNext();
+    if (!wizard.ToEventPage())
+        return false;
+    wizard.Button(QWizard::BackButton).click();
+    return wizard.sheet.currentId() == ZAVOPropertySheet::templatePageId;
+}
+
+// The placeholder columns the preview shows, "left", "right", both or "none".
+QString ShownColumns(const TemplatePreviewDialog& page)
+{
+    if (page.preview.showLeftColumn && page.preview.showRightColumn)
+        return QStringLiteral("both");
+    if (page.preview.showLeftColumn)
+        return QStringLiteral("left");
+    return page.preview.showRightColumn ? QStringLiteral("right") : QStringLiteral("none");
+}
+
+// The columns that the page's check box and side choice ask for.
+QString ColumnsAskedFor(const TemplatePreviewDialog& page, int sides)
+{
+    if (!page.showDriveThruCheck->isChecked())
+        return QStringLiteral("none");
+    if (sides > 1)
+        return QStringLiteral("both");
+    return page.sideARight->isChecked() ? QStringLiteral("right") : QStringLiteral("left");
+}
+
 devices Device(bool attached)
 {
     devices device;
@@ -51,6 +109,10 @@ private slots:
     void fifoTemplate();
     void placeholderColumns_data();
     void placeholderColumns();
+    void driveThruChoicesSurviveBackAndNext_data();
+    void driveThruChoicesSurviveBackAndNext();
+    void templateChoiceSurvivesBackAndNext_data();
+    void templateChoiceSurvivesBackAndNext();
     void displayListHoldsAttachedDevices_data();
     void displayListHoldsAttachedDevices();
     void validateBoxSelections_data();
@@ -248,6 +310,15 @@ void tst_TemplatePreviewDialog::placeholderColumns()
     // The grid leaves room for the columns shown.
     QCOMPARE(page.preview.gridArea.left > page.previewRect.left, left);
     QCOMPARE(page.preview.gridArea.right < page.previewRect.right, right);
+    // Each placeholder is drawn whole, its edges on the canvas's border included.
+    const QImage picture = page.canvas->grab().toImage();
+    for (const DriveThruColumn* column :
+        {left ? page.preview.leftColumn.get() : nullptr, right ? page.preview.rightColumn.get() : nullptr}) {
+        if (column) {
+            const QString gaps = OutlineGaps(picture, *column);
+            QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
+        }
+    }
 
     // The other side choice moves a single column to the other edge; two stay.
     (aRight ? page.sideALeft : page.sideARight)->click();
@@ -259,6 +330,113 @@ void tst_TemplatePreviewDialog::placeholderColumns()
     page.showDriveThruCheck->click();
     QCOMPARE(page.showDriveThru, 0);
     QVERIFY(!page.preview.showLeftColumn && !page.preview.showRightColumn);
+}
+
+void tst_TemplatePreviewDialog::driveThruChoicesSurviveBackAndNext_data()
+{
+    QTest::addColumn<int>("sides");
+    QTest::addColumn<QString>("storedShowDT");
+    QTest::addColumn<QString>("route");
+
+    for (const char* route : {"connection", "events"}) {
+        const QString way = QString::fromLatin1(route);
+        QTest::addRow("one side, stored on, unticked, via %s", route) << 1 << QStringLiteral("1") << way;
+        QTest::addRow("one side, stored off, ticked, via %s", route) << 1 << QStringLiteral("0") << way;
+        QTest::addRow("two sides, stored on, unticked, via %s", route) << 2 << QStringLiteral("1") << way;
+        QTest::addRow("two sides, stored off, ticked, via %s", route) << 2 << QStringLiteral("0") << way;
+    }
+}
+
+void tst_TemplatePreviewDialog::driveThruChoicesSurviveBackAndNext()
+{
+    QFETCH(int, sides);
+    QFETCH(QString, storedShowDT);
+    QFETCH(QString, route);
+
+    WizardFolder folder;
+    folder.WriteTemplate(QStringLiteral("one.xml"), SmallTemplate());
+    folder.Set(templateSettings, QStringLiteral("ShowDT"), storedShowDT);
+    folder.Set(driveThruSettings, QStringLiteral("ShowSideAOnLeft"), QStringLiteral("true"));
+    folder.Set(driveThruSettings, QStringLiteral("ShowTimeInSeconds"), QStringLiteral("0"));
+    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1");
+    if (sides == 2)
+        records += EventRecordText("2", "E1");
+    WizardSheet wizard(PacketFromRecords(records));
+    QVERIFY(wizard.ToTemplatePage());
+    TemplatePreviewDialog& page = wizard.Templates();
+    const bool stored = storedShowDT == u"1";
+    QCOMPARE(page.showDriveThruCheck->isChecked(), stored);
+
+    // The user turns the columns the other way, puts side A on the right and counts in seconds.
+    page.showDriveThruCheck->click();
+    page.sideARight->click();
+    page.timeFormatGroup->button(1)->click();
+    QCOMPARE(ShownColumns(page), ColumnsAskedFor(page, sides));
+
+    QVERIFY(AwayAndBack(wizard, route));
+    QCOMPARE(page.showDriveThruCheck->isChecked(), !stored);
+    QVERIFY(page.sideARight->isChecked());
+    QVERIFY(page.timeFormatGroup->button(1)->isChecked());
+    QCOMPARE(ShownColumns(page), ColumnsAskedFor(page, sides));
+
+    // Each click on the check box after coming back does what its tick says.
+    for (int click = 0; click < 3; ++click) {
+        page.showDriveThruCheck->click();
+        QCOMPARE(ShownColumns(page), ColumnsAskedFor(page, sides));
+    }
+    page.sideALeft->click();
+    QCOMPARE(ShownColumns(page), ColumnsAskedFor(page, sides));
+
+    // What the runner stores is what the page shows.
+    QVERIFY(wizard.ToEventPage());
+    QCOMPARE(page.showDriveThru, page.showDriveThruCheck->isChecked() ? 1 : 0);
+    QCOMPARE(page.showDriveThru, stored ? 1 : 0);
+    QCOMPARE(page.sideA, 0);
+    QCOMPARE(page.timeFormat, 1);
+}
+
+void tst_TemplatePreviewDialog::templateChoiceSurvivesBackAndNext_data()
+{
+    QTest::addColumn<QString>("route");
+
+    QTest::newRow("via the connection page") << QStringLiteral("connection");
+    QTest::newRow("via the event page") << QStringLiteral("events");
+}
+
+void tst_TemplatePreviewDialog::templateChoiceSurvivesBackAndNext()
+{
+    QFETCH(QString, route);
+
+    WizardFolder folder;
+    folder.WriteTemplate(QStringLiteral("broken.xml"), QByteArray("<QETemplate><template strips=\"1\""));
+    folder.WriteTemplate(QStringLiteral("good.xml"), SmallTemplate());
+    folder.WriteTemplate(QStringLiteral("other.xml"), SmallTemplate(QStringLiteral("E2")));
+    folder.Set(templateSettings, QStringLiteral("selectedTemplate"), QStringLiteral("broken.xml"));
+    WizardSheet wizard(TwoSidePacket());
+    QVERIFY(wizard.ToTemplatePage());
+    TemplatePreviewDialog& page = wizard.Templates();
+    QCOMPARE(folder.ui.warnings.size(), 1);
+    QCOMPARE(page.templateCombo->currentText(), QStringLiteral("broken"));
+
+    // The stored template is corrupt; the user picks a good one, and it stays picked.
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
+    QVERIFY(page.preview.grid);
+    QVERIFY(AwayAndBack(wizard, route));
+    QCOMPARE(page.templateCombo->currentText(), QStringLiteral("good"));
+    QCOMPARE(page.selectedName, QStringLiteral("good"));
+    QVERIFY(page.preview.grid);
+    QCOMPARE(folder.ui.warnings.size(), 1);
+    QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
+    QCOMPARE(Entries(*page.templateCombo),
+        (QStringList {QStringLiteral("broken"), QStringLiteral("good"), QStringLiteral("other")}));
+
+    // A later pick stays too, and its boxes are the ones the event page gets.
+    QVERIFY(Choose(*page.templateCombo, QStringLiteral("other")));
+    QVERIFY(AwayAndBack(wizard, route));
+    QCOMPARE(page.templateCombo->currentText(), QStringLiteral("other"));
+    QCOMPARE(folder.ui.warnings.size(), 1);
+    QVERIFY(wizard.ToEventPage());
+    QCOMPARE(page.preview.grid->strips.at(0).at(0)->event, QStringLiteral("E2"));
 }
 
 void tst_TemplatePreviewDialog::displayListHoldsAttachedDevices_data()
