@@ -31,8 +31,12 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <csignal>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace {
 
@@ -327,12 +331,24 @@ bool CommunicationSettingsDialog::TestSource(CommunicationInterface* source, boo
     DataPacket* target = packet.get();
     QEventLoop loop;
     bool opened = false;
+    std::atomic<bool> finished {false};
+    // The signals to end stay with this thread, whose event loop takes them.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     std::thread worker([&] {
         opened = manager->TestConnection(sample, source, target);
+        finished = true;
         // Delivered once the loop runs, even when the test ends before it starts.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     loop.exec();
+    // The loop also ends when the program is asked to end: the test's source is cancelled, which
+    // ends its open or read at once (a silent timer would hold it for its whole time-out).
+    if (!finished && source)
+        source->Cancel();
     worker.join();
     return opened;
 }
