@@ -1,4 +1,5 @@
 #include "ExitSignals.h"
+#include "HangingListener.h"
 #include "LogFile.h"
 #include "TestFiles.h"
 #include "TimerSimulator.h"
@@ -30,6 +31,7 @@ private slots:
     void programLeavesThroughItsExitSequence_data();
     void programLeavesThroughItsExitSequence();
     void exitWithASilentTimerIsPrompt();
+    void exitDuringTheStartupConnectionIsPrompt();
 
 private:
     static void AddSignalRows();
@@ -148,6 +150,20 @@ public:
     // up and it runs its event loop.
     bool Start(QProcess& zavora) const
     {
+        if (!Launch(zavora))
+            return false;
+        QDeadlineTimer deadline(20000);
+        while (!deadline.hasExpired() && zavora.state() == QProcess::Running) {
+            if (InstanceFiles().filter(QStringLiteral(".sock")).size() == 1)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+    // Starts the program headless, without waiting for anything.
+    bool Launch(QProcess& zavora) const
+    {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER"})
             environment.remove(QString::fromLatin1(name));
@@ -157,15 +173,7 @@ public:
         zavora.setProcessEnvironment(environment);
         zavora.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         zavora.start(Path(QStringLiteral("zavora")), {});
-        if (!zavora.waitForStarted())
-            return false;
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && zavora.state() == QProcess::Running) {
-            if (InstanceFiles().filter(QStringLiteral(".sock")).size() == 1)
-                return true;
-            QTest::qWait(20);
-        }
-        return false;
+        return zavora.waitForStarted();
     }
 
     bool ready = false;
@@ -243,6 +251,44 @@ void tst_ExitSignals::exitWithASilentTimerIsPrompt()
     QCOMPARE(::kill(pid_t(again.processId()), SIGTERM), 0);
     QVERIFY(again.waitForFinished(15000));
     QCOMPARE(again.exitCode(), 0);
+}
+
+void tst_ExitSignals::exitDuringTheStartupConnectionIsPrompt()
+{
+    // A timer address whose connect hangs: the start-up waits for the first open without an
+    // event loop, for up to 60 s (the connect gives up after 20 s).
+    HangingListener timer;
+    QVERIFY(timer.IsReady());
+    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(timer.Port()) + "\r\n");
+    QVERIFY(program.ready);
+    const QString logPath = program.Path(QStringLiteral("zavora.log"));
+    QProcess zavora;
+    QVERIFY(program.Launch(zavora));
+    const QString attempt = QStringLiteral("INFO: Attempting to connect to resolved address '127.0.0.1:%1'...")
+                                .arg(timer.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logPath).contains(attempt), 20000);
+
+    QElapsedTimer exit;
+    exit.start();
+    QCOMPARE(::kill(pid_t(zavora.processId()), SIGTERM), 0);
+    QVERIFY(zavora.waitForFinished(60000));
+    const qint64 took = exit.elapsed();
+    qInfo("exit took %lld ms", took);
+    QCOMPARE(zavora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zavora.exitCode(), 0);
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+
+    // Not the user's answer: no question was asked, and the log says why the start-up ended.
+    const QStringList log = LogTexts(logPath);
+    QVERIFY2(log.contains(QStringLiteral("INFO: Connecting to Kelvo Timer given up: the program was asked to end. "
+                                         "Exiting from the application.")),
+        qPrintable(log.join(u'\n')));
+    QVERIFY(!log.contains(
+        QStringLiteral("ERROR: User selected not to run the configuration wizard. Exiting from the application.")));
+    QVERIFY(log.contains(QStringLiteral("INFO: System stopped.")));
+    QCOMPARE(log.last(), QStringLiteral("INFO: System Manager terminated."));
+    QCOMPARE(ReadBytes(program.Ini() + QStringLiteral(".bak")), program.settings);
+    QCOMPARE(program.InstanceFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ExitSignals)

@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
 #include "CQELApp.h"
+#include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
 #include "FileCommunicator.h"
@@ -11,6 +12,7 @@
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
 #include "TestFiles.h"
+#include "TimerSimulator.h"
 #include "TrayPort.h"
 #include "ZAVOPropertySheet.h"
 
@@ -18,6 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QApplication>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -119,6 +124,7 @@ private slots:
     void endedFromOutsideLikeTheTraysExit();
     void signalDuringTheDelayedStartEndsIt();
     void signalDuringAQuestionEndsTheStart();
+    void signalDuringTheConnectionTestEndsIt();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -784,6 +790,74 @@ void tst_Startup::signalDuringAQuestionEndsTheStart()
     QCOMPARE(app.Run(), 0);
     QCOMPARE(fakes.calls, QStringList {"ask 149"});
     // The exit sequence ran: the settings were saved as at every exit.
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+void tst_Startup::signalDuringTheConnectionTestEndsIt()
+{
+    // A timer that accepts the wizard's test connection and never sends a byte: the test's read
+    // waits for its whole time-out, here 20 s.
+    const QString report = root.filePath(QStringLiteral("silent-timer.txt"));
+    TimerSimulator timer;
+    const int port = timer.Start({QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"), QStringLiteral("--silent-after"),
+                                     QStringLiteral("0"), QStringLiteral("--duration"), QStringLiteral("120")},
+        report);
+    QVERIFY(port > 0);
+    SystemManager::Waits waits;
+    waits.startTimeout = std::chrono::milliseconds(5000);
+    waits.second = std::chrono::milliseconds(10);
+    waits.testReadFailTimeoutSeconds = 20;
+    SystemManager::Instance()->SetWaits(waits);
+
+    // An earlier case's exit request still stands for the event loops (as it would in a program
+    // that is leaving); the application's own loop clears it when it ends.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+
+    // The demo file is missing: Yes to the question, then the wizard, whose connection page is
+    // validated against the silent timer; a SIGTERM comes once the timer holds the connection.
+    PrepareFile(FileState::Complete, false);
+    FakeDialogs fakes;
+    fakes.answers = {true};
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    qint64 testTook = -1;
+    hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
+        CommunicationSettingsDialog page;
+        page.settings = &settings;
+        page.addressEdit->setText(QStringLiteral("127.0.0.1"));
+        page.portEdit->setText(QString::number(port));
+        QTimer signalWhenSilent;
+        signalWhenSilent.setInterval(10);
+        QObject::connect(&signalWhenSilent, &QTimer::timeout, &signalWhenSilent, [&] {
+            if (!ReadBytes(report).contains("silent after 0 packets"))
+                return;
+            signalWhenSilent.stop();
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        signalWhenSilent.start();
+        page.validateButton->click();
+        if (sinceSignal.isValid())
+            testTook = sinceSignal.elapsed();
+        return false;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    const qint64 exitTook = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the test ended %lld ms after the signal, the program %lld ms after it", testTook, exitTook);
+    QVERIFY(testTook >= 0);
+    QVERIFY2(exitTook < 2000, qPrintable(QString::number(exitTook)));
+    // The test's read ended because its source was cancelled, not by its time-out.
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(std::any_of(log.begin(), log.end(), [](const LogLine& line) {
+        return line.level == QStringLiteral("ERROR")
+            && line.message.startsWith(QStringLiteral("Failed to load sample data packet. Unable to read data"));
+    }));
+    QVERIFY(log.contains(LogLine {QStringLiteral("INFO"),
+        QStringLiteral(
+            "The configuration wizard was closed by a request to end the program. Exiting from the application.")}));
     QVERIFY(!AppSettingsExist());
     QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }
