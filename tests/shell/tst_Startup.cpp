@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
+#include "ChildProcess.h"
 #include "CQELApp.h"
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +127,7 @@ private slots:
     void signalDuringTheDelayedStartEndsIt();
     void signalDuringAQuestionEndsTheStart();
     void signalDuringTheConnectionTestEndsIt();
+    void signalDuringAReadThatNeverReturnsEndsTheProgram();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -133,6 +136,7 @@ private:
     QString missingDemoPath() const { return root.filePath(QStringLiteral("no-such-demo.txt")); }
     void PrepareFile(FileState state, bool connects = true);
     static void ShortenWaits();
+    static void ClearEarlierExitRequest();
     CQELAppHooks Hooks(FakeDialogs& fakes);
 
     QTemporaryDir root;
@@ -180,6 +184,14 @@ void tst_Startup::ShortenWaits()
     waits.startTimeout = std::chrono::milliseconds(5000);
     waits.second = std::chrono::milliseconds(10);
     SystemManager::Instance()->SetWaits(waits);
+}
+
+void tst_Startup::ClearEarlierExitRequest()
+{
+    // An earlier case's exit request still stands for the event loops (as it would in a program
+    // that is leaving); the application's own loop clears it when it ends.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 void tst_Startup::PrepareFile(FileState state, bool connects)
@@ -810,11 +822,7 @@ void tst_Startup::signalDuringTheConnectionTestEndsIt()
     waits.testReadFailTimeoutSeconds = 20;
     SystemManager::Instance()->SetWaits(waits);
 
-    // An earlier case's exit request still stands for the event loops (as it would in a program
-    // that is leaving); the application's own loop clears it when it ends.
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    QCoreApplication::exec();
-
+    ClearEarlierExitRequest();
     // The demo file is missing: Yes to the question, then the wizard, whose connection page is
     // validated against the silent timer; a SIGTERM comes once the timer holds the connection.
     PrepareFile(FileState::Complete, false);
@@ -860,6 +868,76 @@ void tst_Startup::signalDuringTheConnectionTestEndsIt()
             "The configuration wizard was closed by a request to end the program. Exiting from the application.")}));
     QVERIFY(!AppSettingsExist());
     QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
+{
+    // The demo file lies on a file system whose second read never returns, as on a hung network
+    // mount: neither closing nor cancelling the source wakes the acquisition thread.
+    ClearEarlierExitRequest();
+    const QString mount = root.filePath(QStringLiteral("hung-mount"));
+    QVERIFY(QDir().mkpath(mount));
+    ChildProcess fileSystem;
+    ChildProcess::Options pipes;
+    pipes.input = true;
+    pipes.output = true;
+    QVERIFY(fileSystem.Start(
+        {QStringLiteral(STALLED_FS), mount, QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt")}, pipes));
+    // At the end of its input it unmounts and ends, also when the case fails half-way.
+    const auto unmount = qScopeGuard([&fileSystem] {
+        fileSystem.CloseInput();
+        fileSystem.Wait();
+    });
+    const QByteArray state = fileSystem.ReadLine();
+    if (state != "mounted")
+        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+    QVERIFY(WriteBytes(iniPath(), SettingsText(QDir(mount).filePath(QStringLiteral("demo.txt")), true)));
+    const QByteArray before = ReadBytes(iniPath());
+
+    // Stop's waits of 30 + 30 "seconds" are 10 ms each here.
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    hooks.createFrame = [&](AppSettings&) {
+        auto frame = std::make_unique<QWidget>();
+        QTimer::singleShot(0, frame.get(), [&] {
+            // The first packet is read; the signal comes once the next read hangs.
+            if (fileSystem.ReadLine() != "stalled")
+                return QCoreApplication::exit(1);
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        return frame;
+    };
+    const int threadsBefore = threadCount();
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const int code = app.Run();
+    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the program ended %lld ms after the signal", took);
+
+    // The read comes back now, and the thread that was left ends by itself.
+    QVERIFY(fileSystem.Write("release\n"));
+    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+
+    QCOMPARE(code, 0);
+    QVERIFY(took >= 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(log.contains(LogLine {QStringLiteral("ERROR"), QStringLiteral("Failed to stop system.")}));
+    QCOMPARE(log.last(), (LogLine {QStringLiteral("INFO"), QStringLiteral("System Manager terminated.")}));
+    // The exit sequence ran to its end: the settings saved, the previous file kept.
+    QVERIFY(!AppSettingsExist());
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
 }
 
 QTEST_MAIN(tst_Startup)
