@@ -110,12 +110,16 @@ void SystemManager::SetStartInterrupt(int fd)
 
 void SystemManager::Retire(std::unique_ptr<CommunicationInterface> source)
 {
+    // Declared before the lock, so that it is deleted after the lock is released.
+    std::unique_ptr<CommunicationInterface> deleted;
     if (!source)
         return;
     KeptForLeftThreads& kept = keptForLeftThreads();
     std::lock_guard guard(kept.lock);
     if (std::find(kept.sourcesInUse.begin(), kept.sourcesInUse.end(), source.get()) != kept.sourcesInUse.end())
         kept.sources.push_back(std::move(source));
+    else
+        deleted = std::move(source);
 }
 
 QString SystemManager::GetLastError() const
