@@ -125,6 +125,7 @@ private slots:
     void endedFromOutsideLikeTheTraysExit_data();
     void endedFromOutsideLikeTheTraysExit();
     void signalDuringTheDelayedStartEndsIt();
+    void signalDuringAQuestionEndsTheStart_data();
     void signalDuringAQuestionEndsTheStart();
     void signalDuringTheConnectionTestEndsIt();
     void signalDuringAReadThatNeverReturnsEndsTheProgram();
@@ -785,9 +786,23 @@ void tst_Startup::signalDuringTheDelayedStartEndsIt()
     QVERIFY(!QFileInfo::exists(logPath()));
 }
 
+void tst_Startup::signalDuringAQuestionEndsTheStart_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("the settings") << int(FileState::MissingKey) << true << QStringLiteral("ask 149");
+    QTest::newRow("the connection") << int(FileState::Complete) << false << QStringLiteral("ask 150");
+}
+
 void tst_Startup::signalDuringAQuestionEndsTheStart()
 {
-    PrepareFile(FileState::MissingKey);
+    QFETCH(int, state);
+    QFETCH(bool, connects);
+    QFETCH(QString, question);
+    ClearEarlierExitRequest();
+    PrepareFile(FileState(state), connects);
     FakeDialogs fakes;
     CQELAppHooks hooks = Hooks(fakes);
     // The question is a real, modal box: the signal ends it as if it had been answered No.
@@ -800,10 +815,19 @@ void tst_Startup::signalDuringAQuestionEndsTheStart()
     };
     CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
     QCOMPARE(app.Run(), 0);
-    QCOMPARE(fakes.calls, QStringList {"ask 149"});
+    QCOMPARE(fakes.calls, QStringList {question});
     // The exit sequence ran: the settings were saved as at every exit.
     QVERIFY(!AppSettingsExist());
     QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+    // Not logged as the user's answer.
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(!log.contains(LogLine {QStringLiteral("ERROR"),
+        QStringLiteral("User selected not to run the configuration wizard. Exiting from the application.")}));
+    if (question == QStringLiteral("ask 150")) {
+        QVERIFY(log.contains(LogLine {QStringLiteral("INFO"),
+            QStringLiteral("The question to run the configuration wizard was closed by a request to end the program. "
+                           "Exiting from the application.")}));
+    }
 }
 
 void tst_Startup::signalDuringTheConnectionTestEndsIt()
