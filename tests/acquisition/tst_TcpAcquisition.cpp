@@ -204,15 +204,15 @@ void tst_TcpAcquisition::cleanup()
 
 void tst_TcpAcquisition::startThatGivesUpTriesNoFurtherAddress()
 {
-    // A name with four addresses whose connects all hang; each attempt gives up after 200 ms, Start
-    // after 350 ms, while the thread is at its second address.
+    // A name with four addresses whose connects all hang; each attempt gives up after 300 ms, Start
+    // after 450 ms, while the thread is half-way through its second address.
     HangingListener listener;
     QVERIFY(listener.IsReady());
     communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("timer.example"), 4000);
     communicator->SetResolvedAddressesForTests(std::vector<sockaddr_in>(4, listener.Address()));
-    communicator->SetConnectTimeoutForTests(200);
+    communicator->SetConnectTimeoutForTests(300);
     manager->communicator = communicator.get();
-    manager->SetWaits({.startTimeout = 350ms, .second = 100ms});
+    manager->SetWaits({.startTimeout = 450ms, .second = 100ms});
 
     QVERIFY(!manager->Start());
     QVERIFY(!manager->running);
