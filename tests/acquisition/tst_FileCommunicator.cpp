@@ -230,7 +230,8 @@ void tst_FileCommunicator::cancelHoldsUntilResume()
     QCOMPARE(bytesRead, 0);
     // Until Resume the file is not opened again.
     QVERIFY(!source.Open());
-    QCOMPARE(source.GetLastErrorText(), QStringLiteral("Failed to open file '%1:'. ").arg(path) + FormatErrorText(ECANCELED));
+    QCOMPARE(source.GetLastErrorText(),
+        QStringLiteral("Failed to open file '%1:'. ").arg(path) + FormatErrorText(ECANCELED));
     QVERIFY(!source.IsOpen());
     source.Resume();
     QVERIFY(source.Open());

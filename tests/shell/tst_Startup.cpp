@@ -836,8 +836,9 @@ void tst_Startup::signalDuringTheConnectionTestEndsIt()
     // waits for its whole time-out, here 20 s.
     const QString report = root.filePath(QStringLiteral("silent-timer.txt"));
     TimerSimulator timer;
-    const int port = timer.Start({QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"), QStringLiteral("--silent-after"),
-                                     QStringLiteral("0"), QStringLiteral("--duration"), QStringLiteral("120")},
+    const int port = timer.Start({QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"),
+                                     QStringLiteral("--silent-after"), QStringLiteral("0"),
+                                     QStringLiteral("--duration"), QStringLiteral("120")},
         report);
     QVERIFY(port > 0);
     SystemManager::Waits waits;
