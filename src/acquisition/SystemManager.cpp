@@ -505,6 +505,8 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
 
 bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket)
 {
+    // Copied first: a test whose read does not return may outlive this manager.
+    const Waits limits = waits;
     Logger::Info(QStringLiteral("Connection test started."));
     if (!source) {
         Logger::Error(QStringLiteral("Connection test failed. No communicator specified."));
@@ -524,7 +526,7 @@ bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source,
     }
 
     sample = false;
-    if (!source->SetReadFailTimeout(waits.testReadFailTimeoutSeconds)) {
+    if (!source->SetReadFailTimeout(limits.testReadFailTimeoutSeconds)) {
         Logger::Error(withReason(
             QStringLiteral("Connection test failed. Unable to set read timeout for the communication interface."),
             source->GetLastErrorText()));
@@ -556,7 +558,7 @@ bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source,
                 break;
             }
         }
-        if (std::chrono::steady_clock::now() - begin > waits.testTimeLimit) {
+        if (std::chrono::steady_clock::now() - begin > limits.testTimeLimit) {
             Logger::Error(QStringLiteral("Failed to load sample data packet. Operation timed out."));
             break;
         }

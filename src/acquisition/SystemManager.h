@@ -51,7 +51,8 @@ public:
     static unsigned ExecutionThread(SystemManager* manager);
     // Opens `source` and, when `sample` is set, waits for one packet parsed into `samplePacket`;
     // `sample` tells on return whether one was. True when the source could be opened (and its
-    // time-out set). Uses none of the manager's fields, so it may run beside the thread.
+    // time-out set). Uses none of the manager's fields, so it may run beside the thread; it reads
+    // the test's waits first and touches the manager no more.
     bool TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket);
 
     // A descriptor whose readability ends Start's wait for the first open (the program's signals

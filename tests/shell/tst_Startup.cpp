@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QApplication>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -129,6 +130,7 @@ private slots:
     void signalDuringAQuestionEndsTheStart();
     void signalDuringTheConnectionTestEndsIt();
     void signalDuringAReadThatNeverReturnsEndsTheProgram();
+    void signalDuringAConnectionTestThatNeverEndsEndsTheProgram();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -963,6 +965,74 @@ void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
     // The exit sequence ran to its end: the settings saved, the previous file kept.
     QVERIFY(!AppSettingsExist());
     QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
+}
+
+void tst_Startup::signalDuringAConnectionTestThatNeverEndsEndsTheProgram()
+{
+    // The wizard's connection test reads a demo file whose very first read never returns: a
+    // cancel cannot end that test, so the exit leaves it behind.
+    ClearEarlierExitRequest();
+    const QString mount = root.filePath(QStringLiteral("hung-test-mount"));
+    QVERIFY(QDir().mkpath(mount));
+    ChildProcess fileSystem;
+    ChildProcess::Options pipes;
+    pipes.input = true;
+    pipes.output = true;
+    QVERIFY(fileSystem.Start({QStringLiteral(STALLED_FS), mount,
+                                 QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), QStringLiteral("--stall-first")},
+        pipes));
+    const auto unmount = qScopeGuard([&fileSystem] {
+        fileSystem.CloseInput();
+        fileSystem.Wait();
+    });
+    const QByteArray state = fileSystem.ReadLine();
+    if (state != "mounted")
+        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+
+    // The configured demo file is missing: Yes to the question, then the wizard's connection page
+    // on the file of the hung mount; the signal comes once its read hangs.
+    PrepareFile(FileState::Complete, false);
+    FakeDialogs fakes;
+    fakes.answers = {true};
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
+        CommunicationSettingsDialog page;
+        page.settings = &settings;
+        page.fileRadio->click();
+        page.filePathEdit->setText(QDir(mount).filePath(QStringLiteral("demo.txt")));
+        QTimer signalWhenStalled;
+        signalWhenStalled.setInterval(10);
+        QObject::connect(&signalWhenStalled, &QTimer::timeout, &signalWhenStalled, [&] {
+            if (fileSystem.ReadLine(std::chrono::milliseconds(5)) != "stalled")
+                return;
+            signalWhenStalled.stop();
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        signalWhenStalled.start();
+        page.validateButton->click();
+        return false;
+    };
+    const int threadsBefore = threadCount();
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const int code = app.Run();
+    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the program ended %lld ms after the signal", took);
+
+    // The read comes back now, and the test that was left ends by itself.
+    QVERIFY(fileSystem.Write("release\n"));
+    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+
+    QCOMPARE(code, 0);
+    QVERIFY(took >= 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(log.contains(
+        LogLine {QStringLiteral("ERROR"), QStringLiteral("Connection test did not end: left to finish on its own.")}));
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }
 
 QTEST_MAIN(tst_Startup)

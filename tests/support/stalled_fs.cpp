@@ -2,13 +2,13 @@
 // mount: it speaks the kernel's FUSE protocol on /dev/fuse itself (no library), so it needs the
 // right to mount (root, or CAP_SYS_ADMIN) and /dev/fuse.
 //
-//     stalled_fs MOUNT_FOLDER CONTENT_FILE
+//     stalled_fs MOUNT_FOLDER CONTENT_FILE [--stall-first]
 //
 // Mounts at MOUNT_FOLDER a read-only file "demo.txt" holding CONTENT_FILE's bytes and prints
 // "mounted", or "unavailable: <reason>" and ends. Reads bypass the page cache, so that every read
 // of the file reaches it: the first read is answered with the bytes up to and including the
-// first packet end marker (0x1F '9'); every later read is left unanswered, an interrupt of it too,
-// and "stalled" is printed once. A line "release" on stdin answers the stalled reads with EIO and
+// first packet end marker (0x1F '9') (with --stall-first, not even the first); every later read
+// is left unanswered, an interrupt of it too, and "stalled" is printed once. A line "release" on stdin answers the stalled reads with EIO and
 // answers every later one so; the end of stdin unmounts and ends it.
 
 #include <linux/fuse.h>
@@ -158,10 +158,13 @@ void Handle(const fuse_in_header& header, const char* body)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: stalled_fs MOUNT_FOLDER CONTENT_FILE\n");
+    const bool stallFirst = argc == 4 && std::strcmp(argv[3], "--stall-first") == 0;
+    if (argc != 3 && !stallFirst) {
+        std::fprintf(stderr, "usage: stalled_fs MOUNT_FOLDER CONTENT_FILE [--stall-first]\n");
         return 2;
     }
+    if (stallFirst)
+        readsAnswered = 1;
     std::ifstream input(argv[2], std::ios::binary);
     content.assign(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
     const std::size_t marker = content.find("\x1f"
