@@ -21,6 +21,12 @@ public:
     virtual bool ReadTimedOut() { return false; }
     virtual bool IsOpen() = 0;
     virtual void Close() = 0;
+    // Closes as Close does and keeps every later Open and Read failing at once, until Resume. An
+    // owner that ends the reader cancels rather than closes: a Close that comes just before the
+    // reader's next Open begins cannot end that Open.
+    virtual void Cancel() = 0;
+    // Lets Open work again after Cancel.
+    virtual void Resume() = 0;
     // A copy of the text of the last failure.
     virtual QString GetLastErrorText() = 0;
 };

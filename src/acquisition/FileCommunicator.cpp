@@ -1,5 +1,6 @@
 #include "FileCommunicator.h"
 
+#include "ErrorText.h"
 #include "Logger.h"
 
 #include <QFile>
@@ -56,6 +57,13 @@ bool FileCommunicator::Open()
     }
     Logger::Info(QStringLiteral("Connecting to File '%1...").arg(filePath));
     const QString failure = QStringLiteral("Failed to open file '%1:'. ").arg(filePath);
+    {
+        std::lock_guard guard(lock);
+        if (cancelled) {
+            lastError = failure + FormatErrorText(ECANCELED);
+            return false;
+        }
+    }
 
     // Linux has no short path names and no deny-write sharing mode: the path is opened as given.
     // Not blocking, so that a FIFO without a writer cannot hold the open; it is refused below.
@@ -80,6 +88,12 @@ bool FileCommunicator::Open()
     }
 
     std::lock_guard guard(lock);
+    // Cancelled while the file was being opened: the owner wants no open source.
+    if (cancelled) {
+        std::fclose(stream);
+        lastError = failure + FormatErrorText(ECANCELED);
+        return false;
+    }
     file = stream;
     open = true;
     previousByte = EOF;
@@ -117,6 +131,21 @@ void FileCommunicator::Close()
         CloseLocked();
     }
     closed.notify_all();
+}
+
+void FileCommunicator::Cancel()
+{
+    {
+        std::lock_guard guard(lock);
+        cancelled = true;
+    }
+    Close();
+}
+
+void FileCommunicator::Resume()
+{
+    std::lock_guard guard(lock);
+    cancelled = false;
 }
 
 QString FileCommunicator::GetLastErrorText()

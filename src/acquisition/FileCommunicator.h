@@ -33,6 +33,9 @@ public:
     bool Read(char* buffer, int maxBytes, int& bytesRead) override;
     bool IsOpen() override;
     void Close() override;
+    // Close, and every Open until Resume fails at once.
+    void Cancel() override;
+    void Resume() override;
     QString GetLastErrorText() override;
 
 private:
@@ -44,6 +47,7 @@ private:
     const QString filePath;
     bool open = false;
     QString lastError;
+    bool cancelled = false;
 
     const std::chrono::milliseconds pace;
     // Guards every field above and below; never held while the file is opened or read.

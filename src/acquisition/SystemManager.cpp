@@ -7,9 +7,14 @@
 #include "PacketFramer.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <vector>
+
+#include <poll.h>
+#include <pthread.h>
 
 namespace {
 
@@ -24,6 +29,26 @@ std::mutex& systemManagerLock()
 }
 
 SystemManager* instance = nullptr;
+
+std::atomic<int> startInterruptFd {-1};
+
+// What threads that were left past the waits may still use: their sources and managers stay
+// allocated, and reachable from here, for the life of the process.
+struct KeptForLeftThreads {
+    std::mutex lock;
+    std::vector<const CommunicationInterface*> sourcesInUse;
+    std::vector<std::unique_ptr<CommunicationInterface>> sources;
+    std::vector<SystemManager*> managers;
+};
+
+KeptForLeftThreads& keptForLeftThreads()
+{
+    static KeptForLeftThreads& kept = *new KeptForLeftThreads;
+    return kept;
+}
+
+// How long Start's wait sleeps between two looks at the start interrupt.
+constexpr std::chrono::milliseconds interruptSlice {20};
 
 // "message" alone when the source gave no reason, else "message [reason]".
 QString withReason(const QString& message, const QString& reason)
@@ -46,7 +71,7 @@ SystemManager::~SystemManager()
         Stop(1, 5);
     JoinThread();
     if (ownsCommunicator)
-        delete communicator;
+        Retire(std::unique_ptr<CommunicationInterface>(communicator));
     Logger::Info(QStringLiteral("System Manager terminated."));
 }
 
@@ -61,8 +86,40 @@ SystemManager* SystemManager::Instance()
 void SystemManager::Terminate()
 {
     std::lock_guard guard(systemManagerLock());
-    delete instance;
+    if (instance && instance->running)
+        instance->Stop(1, 5);
+    if (instance && instance->LeftThreadRuns()) {
+        // That thread still reads this manager's fields when it wakes, so the manager stays.
+        if (instance->ownsCommunicator)
+            Retire(std::unique_ptr<CommunicationInterface>(instance->communicator));
+        instance->ownsCommunicator = false;
+        Logger::Info(QStringLiteral("System Manager terminated."));
+        KeptForLeftThreads& kept = keptForLeftThreads();
+        std::lock_guard keptGuard(kept.lock);
+        kept.managers.push_back(instance);
+    } else {
+        delete instance;
+    }
     instance = nullptr;
+}
+
+void SystemManager::SetStartInterrupt(int fd)
+{
+    startInterruptFd = fd;
+}
+
+void SystemManager::Retire(std::unique_ptr<CommunicationInterface> source)
+{
+    // Declared before the lock, so that it is deleted after the lock is released.
+    std::unique_ptr<CommunicationInterface> deleted;
+    if (!source)
+        return;
+    KeptForLeftThreads& kept = keptForLeftThreads();
+    std::lock_guard guard(kept.lock);
+    if (std::find(kept.sourcesInUse.begin(), kept.sourcesInUse.end(), source.get()) != kept.sourcesInUse.end())
+        kept.sources.push_back(std::move(source));
+    else
+        deleted = std::move(source);
 }
 
 QString SystemManager::GetLastError() const
@@ -97,27 +154,71 @@ bool SystemManager::WaitForThreadEnd(std::chrono::milliseconds timeout)
     return stateChanged.wait_for(guard, timeout, [this] { return threadEnded; });
 }
 
-bool SystemManager::WaitWakingOpens(std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::chrono::milliseconds slice {10};
-    for (;;) {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (WaitForThreadEnd(std::max(std::chrono::milliseconds(0), std::min(slice, left))))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (reopening && communicator)
-            communicator->Close();
-        slice = std::min(slice * 2, std::chrono::milliseconds(1000));
-    }
-}
-
 void SystemManager::JoinThread()
 {
     if (thread.joinable())
         thread.join();
+}
+
+void SystemManager::LeaveThread()
+{
+    {
+        std::lock_guard guard(stateLock);
+        if (!threadEnded && thread.joinable()) {
+            threadLeft = true;
+            KeptForLeftThreads& kept = keptForLeftThreads();
+            std::lock_guard keptGuard(kept.lock);
+            kept.sourcesInUse.push_back(communicator);
+            thread.detach();
+            return;
+        }
+    }
+    JoinThread();
+}
+
+bool SystemManager::LeftThreadRuns()
+{
+    std::lock_guard guard(stateLock);
+    return threadLeft && !threadEnded;
+}
+
+bool SystemManager::StartThread(QString& failure)
+{
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    bool started = true;
+    try {
+        thread = std::thread(&SystemManager::ExecutionThread, this);
+    } catch (const std::system_error& error) {
+        failure = QString::fromLocal8Bit(error.code().message());
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return started;
+}
+
+bool SystemManager::WaitForStartReport()
+{
+    const auto deadline = std::chrono::steady_clock::now() + waits.startTimeout;
+    const auto reported = [this] { return startReported; };
+    for (;;) {
+        const int interrupt = startInterruptFd;
+        {
+            std::unique_lock guard(stateLock);
+            if (interrupt < 0)
+                return stateChanged.wait_until(guard, deadline, reported);
+            if (stateChanged.wait_until(guard, std::min(deadline, std::chrono::steady_clock::now() + interruptSlice),
+                    reported))
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pollfd watched {interrupt, POLLIN, 0};
+        if (::poll(&watched, 1, 0) > 0 && (watched.revents & POLLIN))
+            return false;
+    }
 }
 
 void SystemManager::Pause(int seconds)
@@ -138,10 +239,10 @@ void SystemManager::ReportStarted(bool opened)
 
 void SystemManager::ReportEnded()
 {
-    {
-        std::lock_guard guard(stateLock);
-        threadEnded = true;
-    }
+    // Notified under the lock: once a thread that was left has said it ended, Terminate may
+    // delete this manager, so the thread must not touch it after the lock is released.
+    std::lock_guard guard(stateLock);
+    threadEnded = true;
     stateChanged.notify_all();
 }
 
@@ -172,6 +273,13 @@ bool SystemManager::Start()
         return false;
     }
 
+    if (LeftThreadRuns()) {
+        // It still reads this manager's fields; a second thread would share them with it.
+        SetLastError(QStringLiteral("Unable to start system: An earlier acquisition thread has not ended."));
+        Logger::Error(GetLastError());
+        return false;
+    }
+
     // A thread that gave up by itself has finished; a std::thread must be joined before reuse.
     JoinThread();
     stopRequested = false;
@@ -180,22 +288,20 @@ bool SystemManager::Start()
         startReported = false;
         firstOpenSucceeded = false;
         threadEnded = false;
+        threadLeft = false;
     }
-    try {
-        thread = std::thread(&SystemManager::ExecutionThread, this);
-    } catch (const std::system_error& error) {
+    communicator->Resume();
+    if (QString reason; !StartThread(reason)) {
         ReportEnded();
-        SetLastError(QStringLiteral("Failed to start system. Error occured while creating thread: %1")
-                         .arg(QString::fromLocal8Bit(error.code().message())));
+        SetLastError(QStringLiteral("Failed to start system. Error occured while creating thread: %1").arg(reason));
         Logger::Error(GetLastError());
         return false;
     }
 
-    bool reported = false;
+    const bool reported = WaitForStartReport();
     bool opened = false;
     {
-        std::unique_lock guard(stateLock);
-        reported = stateChanged.wait_for(guard, waits.startTimeout, [this] { return startReported; });
+        std::lock_guard guard(stateLock);
         opened = firstOpenSucceeded;
     }
     // The thread's own report decides, not `running`: a thread may open, lose the source and
@@ -208,13 +314,20 @@ bool SystemManager::Start()
     const QString failure = QStringLiteral("Failed to start system: ") + (reported ? GetLastError() : QString());
     SetLastError(failure);
     Logger::Error(failure);
-    // A thread cannot be ended by force safely: ask it to stop, wake it and join it. A thread
-    // still inside its first open is woken by closing the source.
+    // A thread cannot be ended by force safely: ask it to stop and cancel its source, which ends
+    // an open under way (no further address is tried) and any open it begins after.
     RequestStop();
-    if (!WaitForThreadEnd(waits.startTimeout))
-        communicator->Close();
-    JoinThread();
+    communicator->Cancel();
+    const bool ended = WaitForThreadEnd(waits.startTimeout);
+    LeaveThread();
     running = false;
+    if (!reported) {
+        // The thread had to be stopped: its end is logged as Stop logs it.
+        if (ended)
+            Logger::Info(QStringLiteral("System stopped."));
+        else
+            Logger::Error(QStringLiteral("Failed to stop system."));
+    }
     // A thread that reported only now has written its own text over Start's.
     SetLastError(failure);
     return false;
@@ -232,37 +345,29 @@ bool SystemManager::Stop(int secondsBeforeClose, int secondsAfterClose)
     }
 
     RequestStop();
-    if (communicator) {
-        if (thread.joinable()) {
-            // Closing wakes a thread that waits on the source, so that the exit does not wait for
-            // a silent timer; the first wait only bounds a thread that does not wake. A thread in
-            // its retry pause is woken by the stop request alone, and a source that is neither
-            // open nor opening has nothing to close (closing it would only log a failure).
-            if (communicator->IsOpen() || reopening)
-                communicator->Close();
-            if (!WaitWakingOpens(Seconds(secondsBeforeClose)) && communicator->IsOpen())
-                communicator->Close();
-        } else if (communicator->IsOpen()) {
-            communicator->Close();
-        }
-    }
-
-    bool endedInTime = true;
+    bool ended = true;
     if (thread.joinable()) {
-        if (!WaitForThreadEnd(Seconds(secondsAfterClose))) {
-            // In place of ending the thread by force: whatever it still waits in (an open) is
-            // woken by closing the source, and the thread is joined.
-            endedInTime = false;
-            if (communicator)
-                communicator->Close();
-        }
-        JoinThread();
+        // Cancelling wakes a thread that waits on the source, so that the exit does not wait for
+        // a silent timer, and fails an open it begins after; the waits only bound a thread that
+        // does not wake. A thread in its retry pause is woken by the stop request alone.
+        if (communicator)
+            communicator->Cancel();
+        ended = WaitForThreadEnd(Seconds(secondsBeforeClose));
+        if (!ended && communicator && communicator->IsOpen())
+            communicator->Close();
+        if (!ended)
+            ended = WaitForThreadEnd(Seconds(secondsAfterClose));
+        LeaveThread();
+    } else if (communicator && communicator->IsOpen()) {
+        communicator->Close();
     }
 
-    if (endedInTime) {
+    if (ended) {
         Logger::Info(QStringLiteral("System stopped."));
         return true;
     }
+    // In place of ending the thread by force, which would lose what it holds: it is left to end
+    // by itself, so that the program can go on and leave.
     running = false;
     SetLastError(QStringLiteral("Failed to stop system."));
     Logger::Error(GetLastError());
@@ -317,16 +422,9 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
         if (source.IsOpen()) {
             source.SetReadFailTimeout(self.readFailTimeoutSeconds);
         } else {
-            // Stop closes the source to wake an open; one that begins after that Close is closed
-            // again by Stop while this flag is set, and none begins once the stop is seen here.
-            self.reopening = true;
-            if (self.stopRequested) {
-                self.reopening = false;
-                break;
-            }
+            // Stop cancels the source: an open under way, or one begun after, fails at once.
             const bool reopened = source.Open();
-            self.reopening = false;
-            // An open that Stop's Close ended is no failed attempt.
+            // An open that Stop's cancel ended is no failed attempt.
             if (!reopened && self.stopRequested)
                 break;
             if (!reopened) {
@@ -420,6 +518,8 @@ unsigned SystemManager::ExecutionThread(SystemManager* manager)
 
 bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket)
 {
+    // Copied first: a test whose read does not return may outlive this manager.
+    const Waits limits = waits;
     Logger::Info(QStringLiteral("Connection test started."));
     if (!source) {
         Logger::Error(QStringLiteral("Connection test failed. No communicator specified."));
@@ -439,7 +539,7 @@ bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source,
     }
 
     sample = false;
-    if (!source->SetReadFailTimeout(waits.testReadFailTimeoutSeconds)) {
+    if (!source->SetReadFailTimeout(limits.testReadFailTimeoutSeconds)) {
         Logger::Error(withReason(
             QStringLiteral("Connection test failed. Unable to set read timeout for the communication interface."),
             source->GetLastErrorText()));
@@ -471,7 +571,7 @@ bool SystemManager::TestConnection(bool& sample, CommunicationInterface* source,
                 break;
             }
         }
-        if (std::chrono::steady_clock::now() - begin > waits.testTimeLimit) {
+        if (std::chrono::steady_clock::now() - begin > limits.testTimeLimit) {
             Logger::Error(QStringLiteral("Failed to load sample data packet. Operation timed out."));
             break;
         }

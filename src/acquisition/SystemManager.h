@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -35,20 +36,32 @@ public:
     // Deletes the manager, stopping a running thread first.
     static void Terminate();
 
-    // Starts the thread and waits for its first open; true when it runs with the source open.
+    // Starts the thread and waits for its first open; true when it runs with the source open. The
+    // wait ends early, as a failure, when the start interrupt becomes readable. A thread that Start
+    // gives up on is stopped at once: its source is cancelled, so that no further address is tried.
     bool Start();
-    // Asks the thread to end and closes the source at once, which wakes it wherever it waits on
-    // the source (a read, a connect, the demo file's pace); its pause wakes on the request itself.
-    // The two waits only bound a thread that does not wake: up to `secondsBeforeClose`, then the
-    // source is closed again, then up to `secondsAfterClose`. True when the thread ended within
-    // those waits.
+    // Asks the thread to end and cancels the source at once, which wakes it wherever it waits on
+    // the source (a read, a connect, the demo file's pace) and fails any open it begins after;
+    // its pause wakes on the request itself. The two waits only bound a thread that does not wake
+    // (a read the kernel does not return): up to `secondsBeforeClose`, then the source is closed
+    // again, then up to `secondsAfterClose`. Past them the thread is left to end on its own (see
+    // Retire). True when the thread ended within those waits.
     bool Stop(int secondsBeforeClose, int secondsAfterClose);
     // The acquisition thread's procedure; returns 0.
     static unsigned ExecutionThread(SystemManager* manager);
     // Opens `source` and, when `sample` is set, waits for one packet parsed into `samplePacket`;
     // `sample` tells on return whether one was. True when the source could be opened (and its
-    // time-out set). Uses none of the manager's fields, so it may run beside the thread.
+    // time-out set). Uses none of the manager's fields, so it may run beside the thread; it reads
+    // the test's waits first and touches the manager no more.
     bool TestConnection(bool& sample, CommunicationInterface* source, DataPacket* samplePacket);
+
+    // A descriptor whose readability ends Start's wait for the first open (the program's signals
+    // to end), for every manager; -1 for none. Start only watches it, never reads it.
+    static void SetStartInterrupt(int fd);
+    // Deletes a data source that is no longer in use, or keeps it allocated for the life of the
+    // process while a thread that did not end within Stop's or Start's waits may still read it.
+    // Owners of a source handed to a manager let it go through this.
+    static void Retire(std::unique_ptr<CommunicationInterface> source);
 
     // A copy of the text of the last failure of Start, Stop or the thread's opens.
     QString GetLastError() const;
@@ -77,12 +90,20 @@ private:
 
     void SetLastError(const QString& text);
     void RequestStop();
+    // Starts the thread with every signal blocked in it, so that the signals to end always reach
+    // a thread that can take them, never one stuck in a read; false when it could not be made.
+    bool StartThread(QString& failure);
+    // Waits up to the start time-out for the thread's report of its first open, ending early when
+    // the start interrupt is readable; true when the thread reported.
+    bool WaitForStartReport();
     // Waits until the thread has left its procedure; false when `timeout` ran out first.
     bool WaitForThreadEnd(std::chrono::milliseconds timeout);
-    // The same, closing the source again whenever the thread is found inside an open: a Close
-    // that came just before the open began could not end it.
-    bool WaitWakingOpens(std::chrono::milliseconds timeout);
     void JoinThread();
+    // Past the waits: a thread that has still not ended is detached and left to end by itself. It
+    // keeps its source (see Retire) and this manager, which Terminate then keeps too.
+    void LeaveThread();
+    // True while a thread that was left has not ended.
+    bool LeftThreadRuns();
     // The pause after a failed re-open; a stop request ends it at once.
     void Pause(int seconds);
     void ReportStarted(bool opened);
@@ -93,8 +114,6 @@ private:
 
     std::thread thread;
     Waits waits;
-    // The thread is in (or about to call) the source's Open after a lost connection.
-    std::atomic<bool> reopening {false};
 
     mutable std::mutex errorLock;
     QString lastError;
@@ -105,4 +124,6 @@ private:
     bool startReported = false;
     bool firstOpenSucceeded = false;
     bool threadEnded = true;
+    // The thread did not end within the waits and was detached.
+    bool threadLeft = false;
 };

@@ -146,7 +146,7 @@ bool TcpSocketCommunicator::Open()
     {
         std::lock_guard lock(guard);
         opening = true;
-        openCancelled = false;
+        openCancelled = cancelled;
     }
     const bool connectedNow = Connect(hostBytes(address), portBytes(port));
     std::lock_guard lock(guard);
@@ -180,6 +180,11 @@ bool TcpSocketCommunicator::Connect(const std::optional<QByteArray>& host, const
     std::function<void(int)> beforeConnect;
     {
         std::lock_guard lock(guard);
+        // A cancelled source does not even resolve: a slow name server must not hold up a stop.
+        if (openCancelled) {
+            Fail(QStringLiteral("Error occurred while connecting to socket: ") + FormatErrorText(ECANCELED));
+            return false;
+        }
         beforeConnect = beforeConnectForTests;
         for (const sockaddr_in& given : addressesForTests) {
             Endpoint& endpoint = endpoints.emplace_back();
@@ -484,6 +489,28 @@ void TcpSocketCommunicator::Close()
     }
     lastError = QStringLiteral("Failed to close connection. ") + lastError;
     Logger::Warning(lastError);
+}
+
+void TcpSocketCommunicator::Cancel()
+{
+    bool holdsSocket = false;
+    {
+        std::lock_guard lock(guard);
+        cancelled = true;
+        if (opening)
+            openCancelled = true;
+        holdsSocket = socket >= 0;
+    }
+    // Without a socket there is nothing to close (closing would only log a failure); an open
+    // that creates one after this finds itself cancelled before it connects.
+    if (holdsSocket)
+        Close();
+}
+
+void TcpSocketCommunicator::Resume()
+{
+    std::lock_guard lock(guard);
+    cancelled = false;
 }
 
 bool TcpSocketCommunicator::ShutdownReceive()

@@ -41,6 +41,9 @@ public:
     bool ReadTimedOut() override;
     bool IsOpen() override;
     void Close() override;
+    // Close, and every Open until Resume fails at once without resolving or connecting.
+    void Cancel() override;
+    void Resume() override;
     QString GetLastErrorText() override;
 
     // The limit for one connect attempt; tests shorten it.
@@ -93,6 +96,8 @@ private:
     // Set while Open runs; a Close meanwhile sets `openCancelled`, which ends the Open.
     bool opening = false;
     bool openCancelled = false;
+    // Set by Cancel until Resume: an Open begun meanwhile is cancelled from its start.
+    bool cancelled = false;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     std::vector<sockaddr_in> addressesForTests;
     std::function<void(int)> beforeConnectForTests;

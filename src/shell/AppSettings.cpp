@@ -387,9 +387,10 @@ void AppSettings::Shutdown()
     if (systemManager && systemManager->running)
         systemManager->Stop(30, 30);
     systemManager = nullptr;
-    // Joins the acquisition thread, so nothing still reads the source deleted next.
+    // Joins the acquisition thread; one that did not end within the waits keeps its source, which
+    // is then not deleted.
     SystemManager::Terminate();
-    communicator.reset();
+    SystemManager::Retire(std::move(communicator));
 
     LanguageModule = nullptr;
     languagePack.reset();

@@ -7,6 +7,7 @@
 #include "MainFrameFactory.h"
 #include "ScreenSaverInhibition.h"
 #include "SingleInstance.h"
+#include "SystemManager.h"
 #include "TextHelpers.h"
 
 #include <QApplication>
@@ -47,12 +48,15 @@ int CQELApp::Run()
     // is over: a second one meanwhile must not cut it short.
     exitSignals = std::make_unique<ExitSignals>();
     QObject::connect(exitSignals.get(), &ExitSignals::exitRequested, exitSignals.get(), [this] { RequestExit(); });
+    // The start-up connection waits without an event loop: the pending signal ends that wait.
+    SystemManager::SetStartInterrupt(exitSignals->PendingFd());
 
     // At the end of a desktop session Qt's session client (XSMP on X11) sends the application a
     // quit event, which closes the frame as its Exit does and ends the event loop below.
     if (InitInstance() && !ExitPending())
         QApplication::exec();
     const int code = ExitInstance();
+    SystemManager::SetStartInterrupt(-1);
     exitSignals.reset();
     return code;
 }
@@ -97,9 +101,13 @@ bool CQELApp::InitInstance()
         return false;
     }
 
-    if (!StartupConfiguration(*settings, hooks.dialogs) || ExitPending())
+    // What start-up logs about a question or dialog depends on whether a signal closed it.
+    StartupDialogs dialogs = hooks.dialogs;
+    if (!dialogs.exitRequested)
+        dialogs.exitRequested = [this] { return ExitPending(); };
+    if (!StartupConfiguration(*settings, dialogs) || ExitPending())
         return false;
-    if (!ConnectDataSource(*settings, hooks.dialogs) || ExitPending())
+    if (!ConnectDataSource(*settings, dialogs) || ExitPending())
         return false;
 
     frame = hooks.createFrame ? hooks.createFrame(*settings) : CreateMainFrame(*settings);

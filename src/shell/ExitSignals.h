@@ -25,6 +25,10 @@ public:
     // their previous handling.
     bool IsInstalled() const { return readFd >= 0; }
 
+    // Readable while one of the signals is pending, for a wait that cannot run the event loop;
+    // -1 when not installed. Only to be watched: TakePending or the event loop takes the signal.
+    int PendingFd() const { return readFd; }
+
     // True when one of the signals came since the last call; never blocks. Does not emit.
     bool TakePending();
     // Waits up to `duration` for one of the signals; true as soon as one came (it is taken). When

@@ -92,7 +92,7 @@ bool RestartAcquisition(AppSettings& settings, SystemManager& manager)
     manager.readFailTimeoutSeconds = settings.readFailTimeout;
 
     const bool started = manager.Start();
-    previous.reset();
+    SystemManager::Retire(std::move(previous));
     return started;
 }
 
@@ -142,18 +142,35 @@ bool ConnectDataSource(AppSettings& settings, const StartupDialogs& dialogs)
     if (RestartAcquisition(settings, *settings.systemManager))
         return true;
 
+    const auto exitRequested = [&dialogs] { return dialogs.exitRequested && dialogs.exitRequested(); };
+    // A signal to end the program ends the connection's wait: there is nothing to ask.
+    if (exitRequested()) {
+        Logger::Info(QStringLiteral(
+            "Connecting to Kelvo Timer given up: the program was asked to end. Exiting from the application."));
+        settings.exitRequested = true;
+        return false;
+    }
     Logger::Error(QStringLiteral("Could not connect to Kelvo Timer."));
     if (!Ask(dialogs, connectionQuestionId)) {
-        Logger::Error(
-            QStringLiteral("User selected not to run the configuration wizard. Exiting from the application."));
+        if (exitRequested()) {
+            Logger::Info(QStringLiteral("The question to run the configuration wizard was closed by a request to end "
+                                        "the program. Exiting from the application."));
+        } else {
+            Logger::Error(
+                QStringLiteral("User selected not to run the configuration wizard. Exiting from the application."));
+        }
         settings.exitRequested = true;
         return false;
     }
     if (ConfigWizard(dialogs, settings))
         return true;
-    // A Finish whose reconnection failed in turn has logged the user's choice already.
-    if (!settings.exitRequested)
+    if (exitRequested()) {
+        Logger::Info(QStringLiteral(
+            "The configuration wizard was closed by a request to end the program. Exiting from the application."));
+    } else if (!settings.exitRequested) {
+        // A Finish whose reconnection failed in turn has logged the user's choice already.
         Logger::Error(QStringLiteral("User cancelled the configuration wizard. Exiting from the application."));
+    }
     settings.exitRequested = true;
     return false;
 }

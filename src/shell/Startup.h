@@ -12,6 +12,9 @@ struct StartupDialogs {
     std::function<bool(unsigned textId)> askYesNo;
     std::function<bool(AppSettings&, bool centreOnFirstDisplay)> runConfigWizard;
     std::function<bool(AppSettings&)> runLanguageDialog;
+    // True once the program has been asked to end (a signal), so that a question or dialog that
+    // closed for that reason is not logged as the user's answer; empty: never.
+    std::function<bool()> exitRequested;
 };
 
 constexpr unsigned configurationQuestionId = 149;

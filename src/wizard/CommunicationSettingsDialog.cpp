@@ -29,10 +29,21 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +60,40 @@ const QString applicationSection = QStringLiteral("ApplicationSettings");
 
 // Indented under its radio button, as the dialog groups them.
 constexpr int groupIndent = 20;
+
+// How long an exit waits for a cancelled connection test to end.
+constexpr std::chrono::milliseconds testEndWait {1000};
+
+// What a connection test's thread works on, shared with it.
+struct ConnectionTestRun {
+    ConnectionTestRun()
+        : doneFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+    }
+    ~ConnectionTestRun()
+    {
+        if (doneFd >= 0)
+            ::close(doneFd);
+    }
+    ConnectionTestRun(const ConnectionTestRun&) = delete;
+    ConnectionTestRun& operator=(const ConnectionTestRun&) = delete;
+
+    std::unique_ptr<CommunicationInterface> source;
+    DataPacket packet;
+    bool sample = true;
+    bool opened = false;
+    std::atomic<bool> finished {false};
+    // Readable once the test has ended.
+    const int doneFd;
+};
+
+// A test left behind keeps its block for the life of the process: the thread may still write it,
+// and it must never be the one that deletes the source (the user-interface thread deletes those).
+void KeepForLife(std::shared_ptr<ConnectionTestRun> run)
+{
+    static auto& kept = *new std::vector<std::shared_ptr<ConnectionTestRun>>;
+    kept.push_back(std::move(run));
+}
 
 } // namespace
 
@@ -303,8 +348,7 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
     }
     Logger::Info(QStringLiteral("Testing Connection with new Data Source."));
     bool sample = true;
-    const bool opened = manager && TestSource(source.get(), sample);
-    source.reset();
+    const bool opened = manager && TestSource(std::move(source), sample);
     if (!opened)
         TestFailed(noConnectionTextId);
     else if (!sample)
@@ -313,11 +357,11 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
         TestSucceeded();
 }
 
-bool CommunicationSettingsDialog::TestSource(CommunicationInterface* source, bool& sample)
+bool CommunicationSettingsDialog::TestSource(std::unique_ptr<CommunicationInterface> source, bool& sample)
 {
     // The test may take two minutes: it runs on a thread of its own while this thread goes on
     // painting and handling every other window. The sheet stays disabled and cannot be closed
-    // meanwhile, so the source, the packet and this page outlive the thread.
+    // meanwhile; only an exit can end the wait early.
     ZAVOPropertySheet* sheet = Sheet();
     if (sheet)
         sheet->SetBusy(true);
@@ -330,18 +374,53 @@ bool CommunicationSettingsDialog::TestSource(CommunicationInterface* source, boo
             setEnabled(true);
     });
 
+    // The test's thread works on a block of its own, so that a thread left behind by an exit
+    // touches nothing that the page or the exit deletes.
+    const auto run = std::make_shared<ConnectionTestRun>();
+    run->source = std::move(source);
+    run->sample = sample;
+    if (run->doneFd < 0)
+        return false;
+
     SystemManager* manager = SystemManager::Instance();
-    DataPacket* target = packet.get();
     QEventLoop loop;
-    bool opened = false;
-    std::thread worker([&] {
-        opened = manager->TestConnection(sample, source, target);
-        // Delivered once the loop runs, even when the test ends before it starts.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QSocketNotifier done(run->doneFd, QSocketNotifier::Read);
+    connect(&done, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    // The signals to end stay with this thread, whose event loop takes them.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    std::thread worker([manager, run] {
+        run->opened = manager->TestConnection(run->sample, run->source.get(), &run->packet);
+        run->finished = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(run->doneFd, &one, sizeof one);
     });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Ends when the test does, or at once when the program is asked to end (the event loops all
+    // end then, also one begun afterwards).
     loop.exec();
+
+    if (!run->finished) {
+        // Asked to end: cancelling ends the test's open or read at once (a silent timer would
+        // hold it for its whole time-out); only a call the kernel does not return outlasts it.
+        if (run->source)
+            run->source->Cancel();
+        pollfd watched {run->doneFd, POLLIN, 0};
+        [[maybe_unused]] const int ready = ::poll(&watched, 1, int(testEndWait.count()));
+    }
+    if (!run->finished) {
+        Logger::Error(QStringLiteral("Connection test did not end: left to finish on its own."));
+        worker.detach();
+        KeepForLife(run);
+        return false;
+    }
     worker.join();
-    return opened;
+    sample = run->sample;
+    if (sample && packet)
+        *packet = run->packet;
+    return run->opened;
 }
 
 void CommunicationSettingsDialog::TestSucceeded()

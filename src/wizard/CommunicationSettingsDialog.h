@@ -94,8 +94,11 @@ private:
     void EnableGroups();
     AppSettings& Settings() const;
     // Runs the connection test of `source` off the user-interface thread, which meanwhile keeps
-    // handling events with the sheet disabled; `sample` as for SystemManager::TestConnection.
-    bool TestSource(CommunicationInterface* source, bool& sample);
+    // handling events with the sheet disabled; `sample` as for SystemManager::TestConnection, and
+    // the sample goes into `packet`. When the program is asked to end meanwhile, the source is
+    // cancelled; a test that still does not end (a read the kernel does not return) is left with
+    // the source, and the result is false.
+    bool TestSource(std::unique_ptr<CommunicationInterface> source, bool& sample);
     // The end of a test: the counts of a packet with a side, or the failure text.
     void TestSucceeded();
     void TestFailed(unsigned textId);

@@ -24,6 +24,15 @@ void FakeCommunicator::ReleaseGate()
     changed.notify_all();
 }
 
+void FakeCommunicator::ReleaseHang()
+{
+    {
+        std::lock_guard guard(lock);
+        hangReleased = true;
+    }
+    changed.notify_all();
+}
+
 int FakeCommunicator::OpenCalls()
 {
     std::lock_guard guard(lock);
@@ -61,6 +70,10 @@ bool FakeCommunicator::Open()
     lastError.clear();
     if (open)
         return true;
+    if (cancelled) {
+        lastError = QStringLiteral("cancelled");
+        return false;
+    }
     OpenStep step = openAfterScript;
     if (!opens.empty()) {
         step = opens.front();
@@ -69,7 +82,12 @@ bool FakeCommunicator::Open()
     if (step.blockUntilClose) {
         const int closesBefore = closeCount;
         ++blocked;
-        changed.wait(guard, [&] { return closeCount - closesBefore >= step.closesToWake; });
+        changed.wait(guard, [&] { return closeCount - closesBefore >= step.closesToWake || cancelled; });
+        --blocked;
+    }
+    if (step.hangs) {
+        ++blocked;
+        changed.wait(guard, [&] { return hangReleased; });
         --blocked;
     }
     open = step.succeeds;
@@ -115,6 +133,13 @@ bool FakeCommunicator::Read(char* buffer, int maxBytes, int& bytesRead)
         }
         return true;
     }
+    if (step.kind == ReadStep::Hang) {
+        ++blocked;
+        changed.wait(guard, [&] { return hangReleased; });
+        --blocked;
+        lastError = step.error;
+        return false;
+    }
     if (step.kind == ReadStep::Fail || step.kind == ReadStep::TimeOut) {
         lastError = step.error;
         lastReadTimedOut = step.kind == ReadStep::TimeOut;
@@ -147,6 +172,21 @@ void FakeCommunicator::Close()
         ++closeCount;
     }
     changed.notify_all();
+}
+
+void FakeCommunicator::Cancel()
+{
+    {
+        std::lock_guard guard(lock);
+        cancelled = true;
+    }
+    Close();
+}
+
+void FakeCommunicator::Resume()
+{
+    std::lock_guard guard(lock);
+    cancelled = false;
 }
 
 QString FakeCommunicator::GetLastErrorText()

@@ -12,7 +12,9 @@
 
 // A data source driven by a script: one result per call of Open and of Read, taken in order.
 // When the script of reads runs out, Read blocks until Close, as a silent TCP peer would; a
-// Gate step blocks until the test calls ReleaseGate (or Close).
+// Gate step blocks until the test calls ReleaseGate (or Close). A hanging step stands for a call
+// the kernel does not return (a read on a hung mount): neither Close nor Cancel ends it, only
+// ReleaseHang. After Cancel every Open fails at once until Resume.
 class FakeCommunicator : public CommunicationInterface {
 public:
     struct OpenStep {
@@ -20,9 +22,10 @@ public:
         QString error;
         bool blockUntilClose = false; // then fails with `error`
         int closesToWake = 1; // Closes, after the Open began, that end the block
+        bool hangs = false; // then blocks until ReleaseHang, and fails
     };
     struct ReadStep {
-        enum Kind { Data, Fail, TimeOut, Gate } kind = Data;
+        enum Kind { Data, Fail, TimeOut, Gate, Hang } kind = Data;
         QByteArray bytes;
         QString error;
     };
@@ -37,11 +40,14 @@ public:
     // Fails as a read time-out does on a connection the peer holds open without sending.
     static ReadStep ReadTimesOut() { return {ReadStep::TimeOut, {}, QStringLiteral("timed out")}; }
     static ReadStep WaitsForGate() { return {ReadStep::Gate, {}, {}}; }
+    static OpenStep OpenHangs() { return {false, QStringLiteral("open released"), false, 1, true}; }
+    static ReadStep ReadHangs() { return {ReadStep::Hang, {}, QStringLiteral("read released")}; }
 
     // After the scripted opens: every further Open gives `afterScript`.
     void ScriptOpens(const QList<OpenStep>& steps, const OpenStep& afterScript);
     void ScriptReads(const QList<ReadStep>& steps);
     void ReleaseGate();
+    void ReleaseHang();
 
     // How many calls of each began; whether a call waits in a blocking step now.
     int OpenCalls();
@@ -56,6 +62,8 @@ public:
     bool ReadTimedOut() override;
     bool IsOpen() override;
     void Close() override;
+    void Cancel() override;
+    void Resume() override;
     QString GetLastErrorText() override;
 
 private:
@@ -66,6 +74,8 @@ private:
     std::deque<ReadStep> reads;
     bool open = false;
     bool gateReleased = false;
+    bool hangReleased = false;
+    bool cancelled = false;
     int closeCount = 0;
     int openCalls = 0;
     int readCalls = 0;

@@ -1,4 +1,5 @@
 #include "AcquisitionTestSupport.h"
+#include "ErrorText.h"
 #include "FileCommunicator.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ private slots:
     void specialFilesAreRefused_data();
     void specialFilesAreRefused();
     void closeTwiceAndReopenRestarts();
+    void cancelHoldsUntilResume();
     void readWhenClosedKeepsItsText();
     void closeFromAnotherThreadWakesTheRead();
     void closeRacingReadsLeavesNoStream();
@@ -213,6 +215,29 @@ void tst_FileCommunicator::closeTwiceAndReopenRestarts()
     QVERIFY(source.Open());
     QVERIFY(source.Read(buffer, maxBytes, bytesRead));
     QCOMPARE(QByteArray(buffer, bytesRead), p1);
+}
+
+void tst_FileCommunicator::cancelHoldsUntilResume()
+{
+    const QString path = writeDemo(packetBytes("One"));
+    FileCommunicator source(path, 0ms);
+    QVERIFY(source.Open());
+    source.Cancel();
+    QVERIFY(!source.IsOpen());
+    char buffer[1024];
+    int bytesRead = -1;
+    QVERIFY(!source.Read(buffer, 1023, bytesRead));
+    QCOMPARE(bytesRead, 0);
+    // Until Resume the file is not opened again.
+    QVERIFY(!source.Open());
+    QCOMPARE(source.GetLastErrorText(),
+        QStringLiteral("Failed to open file '%1:'. ").arg(path) + FormatErrorText(ECANCELED));
+    QVERIFY(!source.IsOpen());
+    source.Resume();
+    QVERIFY(source.Open());
+    QVERIFY(source.Read(buffer, 1023, bytesRead));
+    QCOMPARE(QByteArray(buffer, bytesRead), packetBytes("One"));
+    source.Close();
 }
 
 void tst_FileCommunicator::readWhenClosedKeepsItsText()

@@ -63,7 +63,8 @@ private slots:
     void stopClosesTheProblemItShowed();
     void stopDuringALongRetryPause();
     void stopWakesAThreadStuckInAReopen();
-    void stopEndsAThreadThatDoesNotWake();
+    void threadThatDoesNotWakeIsLeft_data();
+    void threadThatDoesNotWakeIsLeft();
     void stopClosesAgainAnOpenBegunAfterTheClose();
     void startAfterTheThreadGaveUp();
     void startWhileTheThreadRetries();
@@ -399,24 +400,61 @@ void tst_SystemManager::stopWakesAThreadStuckInAReopen()
     QVERIFY(manager->Stop(0, 3600));
 }
 
-void tst_SystemManager::stopEndsAThreadThatDoesNotWake()
+void tst_SystemManager::threadThatDoesNotWakeIsLeft_data()
 {
+    QTest::addColumn<bool>("inStart");
+    QTest::addColumn<QList<Fake::OpenStep>>("opens");
+    QTest::addColumn<QList<Fake::ReadStep>>("reads");
+
+    // Calls that neither a Close nor a cancel ends, as a read on a hung network mount.
+    QTest::newRow("Stop, a read") << false << QList<Fake::OpenStep> {Fake::Opens()}
+                                  << QList<Fake::ReadStep> {Fake::ReadHangs()};
+    QTest::newRow("Stop, a re-open") << false << QList<Fake::OpenStep> {Fake::Opens(), Fake::OpenHangs()}
+                                     << QList<Fake::ReadStep> {Fake::ReadFails(QStringLiteral("lost"))};
+    QTest::newRow("Start, the first open") << true << QList<Fake::OpenStep> {Fake::OpenHangs()}
+                                           << QList<Fake::ReadStep> {};
+}
+
+void tst_SystemManager::threadThatDoesNotWakeIsLeft()
+{
+    QFETCH(bool, inStart);
+    QFETCH(QList<Fake::OpenStep>, opens);
+    QFETCH(QList<Fake::ReadStep>, reads);
+
     manager->maxRetries = 5;
-    fake->ScriptOpens({Fake::Opens(), Fake::OpenBlocksUntilSecondClose()}, Fake::Opens());
-    fake->ScriptReads({Fake::ReadFails(QStringLiteral("lost"))});
-    QVERIFY(manager->Start());
-    QTRY_VERIFY(fake->IsBlocked());
-
-    // No time to close again within the waits: only the replacement of the forced end, one more
-    // Close, wakes the thread, and the stop counts as failed.
-    QVERIFY(!manager->Stop(0, 0));
-    QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to stop system."));
+    manager->SetWaits({.startTimeout = 50ms, .second = 2ms});
+    fake->ScriptOpens(opens, Fake::Opens());
+    fake->ScriptReads(reads);
+    if (inStart) {
+        // Start's waits are the bound: up to 50 ms for the report, as much for the thread to end.
+        QVERIFY(!manager->Start());
+        QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to start system: "));
+    } else {
+        QVERIFY(manager->Start());
+        QTRY_VERIFY(fake->IsBlocked());
+        // Waits of 30 "seconds" of 2 ms each, then the thread is left; the call returns.
+        QVERIFY(!manager->Stop(30, 30));
+        QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to stop system."));
+    }
+    QVERIFY(log->contains(QStringLiteral("ERROR"), QStringLiteral("Failed to stop system.")));
     QVERIFY(!manager->running);
-    QVERIFY(!fake->IsBlocked());
-    DataPacket packet;
-    QVERIFY(!DataManager::GetDataPacket(packet));
+    QVERIFY(fake->IsBlocked());
 
-    QVERIFY(manager->Start());
+    // The thread still uses the manager and the source: no second thread beside it, and the
+    // source is kept when its owner lets it go.
+    QVERIFY(!manager->Start());
+    QCOMPARE(manager->GetLastError(),
+        QStringLiteral("Unable to start system: An earlier acquisition thread has not ended."));
+    Fake* kept = fake.get();
+    SystemManager::Retire(std::move(fake));
+    QVERIFY(kept->IsBlocked());
+
+    // When the call returns at last, the thread ends by itself and a new start is possible.
+    kept->ReleaseHang();
+    QTRY_VERIFY(!kept->IsBlocked());
+    bool started = false;
+    QTRY_VERIFY2((started = started || manager->Start()), qPrintable(manager->GetLastError()));
+    QVERIFY(manager->running);
     QVERIFY(manager->Stop(0, 3600));
 }
 
@@ -428,8 +466,8 @@ void tst_SystemManager::stopClosesAgainAnOpenBegunAfterTheClose()
     QVERIFY(manager->Start());
     QTRY_VERIFY(fake->IsBlocked());
 
-    // The first Close does not end this open, as it would not end one that began just after it:
-    // Stop closes again while the thread is inside an open, long before its waits end.
+    // A Close does not end an open that begins just after it; Stop's cancel ends this one, which
+    // one Close does not end, long before its waits end.
     manager->SetWaits({.second = 2ms});
     QVERIFY(manager->Stop(3600, 3600));
     QVERIFY(!manager->running);

@@ -3,6 +3,7 @@
 #include "DataPacket.h"
 #include "ErrorText.h"
 #include "FileCommunicator.h"
+#include "HangingListener.h"
 #include "Logger.h"
 #include "MessageRelay.h"
 #include "SystemManager.h"
@@ -11,6 +12,7 @@
 #include "TimerSimulator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -19,6 +21,10 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -148,6 +154,8 @@ private slots:
     void quietTimerIsKept();
     void stopWakesTheThreadAtOnce_data();
     void stopWakesTheThreadAtOnce();
+    void startThatGivesUpTriesNoFurtherAddress();
+    void startInterruptEndsTheWait();
 
 private:
     // Starts the simulator with the packet file and `options`, points the manager at it.
@@ -193,6 +201,68 @@ void tst_TcpAcquisition::cleanup()
     simulator.reset();
     receiver.reset();
     log.reset();
+}
+
+void tst_TcpAcquisition::startThatGivesUpTriesNoFurtherAddress()
+{
+    // A name with four addresses whose connects all hang; each attempt gives up after 300 ms, Start
+    // after 450 ms, while the thread is half-way through its second address.
+    HangingListener listener;
+    QVERIFY(listener.IsReady());
+    communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("timer.example"), 4000);
+    communicator->SetResolvedAddressesForTests(std::vector<sockaddr_in>(4, listener.Address()));
+    communicator->SetConnectTimeoutForTests(300);
+    manager->communicator = communicator.get();
+    manager->SetWaits({.startTimeout = 450ms, .second = 100ms});
+
+    QVERIFY(!manager->Start());
+    QVERIFY(!manager->running);
+    // Start returns only once the thread has ended: no address is tried after it gave up.
+    const QList<LogLine> entries = log->entries();
+    qsizetype gaveUp = -1;
+    QStringList afterGivingUp;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i].message == QStringLiteral("Failed to start system: "))
+            gaveUp = i;
+        else if (gaveUp >= 0 && entries[i].message.startsWith(QStringLiteral("Attempting to connect to resolved")))
+            afterGivingUp.append(entries[i].message);
+    }
+    QVERIFY(gaveUp >= 0);
+    QCOMPARE(afterGivingUp, QStringList());
+    QVERIFY(log->contains(QStringLiteral("INFO"), QStringLiteral("System stopped.")));
+}
+
+void tst_TcpAcquisition::startInterruptEndsTheWait()
+{
+    // The start-up's wait on a connect that hangs for 30 s ends as soon as the interrupt descriptor
+    // (the pending signals to end) is readable: here from the first connect attempt on.
+    HangingListener listener;
+    QVERIFY(listener.IsReady());
+    int interrupt[2];
+    QCOMPARE(::pipe2(interrupt, O_CLOEXEC), 0);
+    communicator = std::make_unique<TcpSocketCommunicator>(QStringLiteral("127.0.0.1"), listener.Port());
+    communicator->SetConnectTimeoutForTests(30000);
+    const int interruptWriter = interrupt[1];
+    communicator->SetBeforeConnectForTests([interruptWriter](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(interruptWriter, &byte, 1);
+    });
+    manager->communicator = communicator.get();
+    manager->SetWaits({.startTimeout = 60s, .second = 1s});
+    SystemManager::SetStartInterrupt(interrupt[0]);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool started = manager->Start();
+    const qint64 took = elapsed.elapsed();
+    SystemManager::SetStartInterrupt(-1);
+    ::close(interrupt[0]);
+    ::close(interrupt[1]);
+    qInfo("Start gave up after %lld ms", took);
+    QVERIFY(!started);
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+    QVERIFY(!manager->running);
+    QCOMPARE(manager->GetLastError(), QStringLiteral("Failed to start system: "));
+    QVERIFY(log->contains(QStringLiteral("INFO"), QStringLiteral("System stopped.")));
 }
 
 void tst_TcpAcquisition::connectSimulator(const QStringList& options)

@@ -195,6 +195,7 @@ private slots:
     void unansweredConnectGivesUp();
     void closeDuringOpenTriesNoFurtherAddress_data();
     void closeDuringOpenTriesNoFurtherAddress();
+    void cancelHoldsUntilResume();
     void failures_data();
     void failures();
     void openTwiceKeepsConnection();
@@ -511,6 +512,37 @@ void tst_TcpSocketCommunicator::unansweredConnectGivesUp()
     }
     QCOMPARE(openDescriptorCount(), descriptorsBefore);
     ::close(filler);
+}
+
+void tst_TcpSocketCommunicator::cancelHoldsUntilResume()
+{
+    Listener listener;
+    const QString cancelled
+        = QStringLiteral("Failed to connect to address '127.0.0.1:%1'. Error occurred while connecting to socket: ")
+              .arg(listener.port)
+        + FormatErrorText(ECANCELED);
+    TcpSocketCommunicator communicator(QStringLiteral("127.0.0.1"), listener.port);
+
+    // An open that begins after the cancel, as one that a Close just before it could not end,
+    // fails at once: nothing is resolved or connected.
+    communicator.Cancel();
+    QVERIFY(!communicator.Open());
+    QCOMPARE(communicator.GetLastErrorText(), cancelled);
+    QCOMPARE(logLines().filter(QStringLiteral("Attempting to connect to resolved address")).size(), 0);
+    QVERIFY(!listener.HasPendingClient());
+    // Without a socket there is nothing to close, and no failed close is logged.
+    QCOMPARE(logLines().filter(QStringLiteral("Failed to close connection.")).size(), 0);
+
+    communicator.Resume();
+    QVERIFY(communicator.Open());
+    const int accepted = listener.Accept();
+    QVERIFY(accepted >= 0);
+    // Cancelling an open connection closes it, and it stays cancelled.
+    communicator.Cancel();
+    QVERIFY(!communicator.IsOpen());
+    QVERIFY(!communicator.Open());
+    QCOMPARE(communicator.GetLastErrorText(), cancelled);
+    ::close(accepted);
 }
 
 void tst_TcpSocketCommunicator::closeDuringOpenTriesNoFurtherAddress_data()

@@ -1,4 +1,5 @@
 #include "ExitSignals.h"
+#include "HangingListener.h"
 #include "LogFile.h"
 #include "TestFiles.h"
 #include "TimerSimulator.h"
@@ -35,6 +36,7 @@ private slots:
     void signalDuringTheLogOnDelayEndsTheProgram_data();
     void signalDuringTheLogOnDelayEndsTheProgram();
     void fifoInPlaceOfTheLogDoesNotHoldTheProgram();
+    void exitDuringTheStartupConnectionIsPrompt();
 
 private:
     static void AddSignalRows();
@@ -333,6 +335,44 @@ void tst_ExitSignals::fifoInPlaceOfTheLogDoesNotHoldTheProgram()
     struct stat status { };
     QCOMPARE(::stat(log.constData(), &status), 0);
     QVERIFY(S_ISFIFO(status.st_mode));
+}
+
+void tst_ExitSignals::exitDuringTheStartupConnectionIsPrompt()
+{
+    // A timer address whose connect hangs: the start-up waits for the first open without an
+    // event loop, for up to 60 s (the connect gives up after 20 s).
+    HangingListener timer;
+    QVERIFY(timer.IsReady());
+    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(timer.Port()) + "\r\n");
+    QVERIFY(program.ready);
+    const QString logPath = program.Path(QStringLiteral("zavora.log"));
+    QProcess zavora;
+    QVERIFY(program.Launch(zavora));
+    const QString attempt = QStringLiteral("INFO: Attempting to connect to resolved address '127.0.0.1:%1'...")
+                                .arg(timer.Port());
+    QTRY_VERIFY_WITH_TIMEOUT(LogTexts(logPath).contains(attempt), 20000);
+
+    QElapsedTimer exit;
+    exit.start();
+    QCOMPARE(::kill(pid_t(zavora.processId()), SIGTERM), 0);
+    QVERIFY(zavora.waitForFinished(60000));
+    const qint64 took = exit.elapsed();
+    qInfo("exit took %lld ms", took);
+    QCOMPARE(zavora.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(zavora.exitCode(), 0);
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+
+    // Not the user's answer: no question was asked, and the log says why the start-up ended.
+    const QStringList log = LogTexts(logPath);
+    QVERIFY2(log.contains(QStringLiteral("INFO: Connecting to Kelvo Timer given up: the program was asked to end. "
+                                         "Exiting from the application.")),
+        qPrintable(log.join(u'\n')));
+    QVERIFY(!log.contains(
+        QStringLiteral("ERROR: User selected not to run the configuration wizard. Exiting from the application.")));
+    QVERIFY(log.contains(QStringLiteral("INFO: System stopped.")));
+    QCOMPARE(log.last(), QStringLiteral("INFO: System Manager terminated."));
+    QCOMPARE(ReadBytes(program.Ini() + QStringLiteral(".bak")), program.settings);
+    QCOMPARE(program.InstanceFiles(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ExitSignals)

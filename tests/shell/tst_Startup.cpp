@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "CMainFrame.h"
+#include "ChildProcess.h"
 #include "CQELApp.h"
 #include "CQELView.h"
 #include "CommunicationSettingsDialog.h"
@@ -26,8 +27,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QHostAddress>
 #include <QMessageBox>
@@ -132,7 +135,11 @@ private slots:
     void endedFromOutsideLikeTheTraysExit();
     void signalDuringTheDelayedStartEndsIt_data();
     void signalDuringTheDelayedStartEndsIt();
+    void signalDuringAQuestionEndsTheStart_data();
     void signalDuringAQuestionEndsTheStart();
+    void signalDuringTheConnectionTestEndsIt();
+    void signalDuringAReadThatNeverReturnsEndsTheProgram();
+    void signalDuringAConnectionTestThatNeverEndsEndsTheProgram();
 
 private:
     QString iniPath() const { return root.filePath(QStringLiteral("zavora.ini")); }
@@ -141,6 +148,7 @@ private:
     QString missingDemoPath() const { return root.filePath(QStringLiteral("no-such-demo.txt")); }
     void PrepareFile(FileState state, bool connects = true);
     static void ShortenWaits();
+    static void ClearEarlierExitRequest();
     CQELAppHooks Hooks(FakeDialogs& fakes);
 
     QTemporaryDir root;
@@ -188,6 +196,14 @@ void tst_Startup::ShortenWaits()
     waits.startTimeout = std::chrono::milliseconds(5000);
     waits.second = std::chrono::milliseconds(10);
     SystemManager::Instance()->SetWaits(waits);
+}
+
+void tst_Startup::ClearEarlierExitRequest()
+{
+    // An earlier case's exit request still stands for the event loops (as it would in a program
+    // that is leaving); the application's own loop clears it when it ends.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
 
 void tst_Startup::PrepareFile(FileState state, bool connects)
@@ -994,9 +1010,23 @@ void tst_Startup::signalDuringTheDelayedStartEndsIt()
         QStringLiteral("Signal to end received during the start-up. Exiting from the application.")}));
 }
 
+void tst_Startup::signalDuringAQuestionEndsTheStart_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("connects");
+    QTest::addColumn<QString>("question");
+
+    QTest::newRow("the settings") << int(FileState::MissingKey) << true << QStringLiteral("ask 149");
+    QTest::newRow("the connection") << int(FileState::Complete) << false << QStringLiteral("ask 150");
+}
+
 void tst_Startup::signalDuringAQuestionEndsTheStart()
 {
-    PrepareFile(FileState::MissingKey);
+    QFETCH(int, state);
+    QFETCH(bool, connects);
+    QFETCH(QString, question);
+    ClearEarlierExitRequest();
+    PrepareFile(FileState(state), connects);
     FakeDialogs fakes;
     CQELAppHooks hooks = Hooks(fakes);
     // The question is a real, modal box: the signal ends it as if it had been answered No.
@@ -1009,8 +1039,220 @@ void tst_Startup::signalDuringAQuestionEndsTheStart()
     };
     CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
     QCOMPARE(app.Run(), 0);
-    QCOMPARE(fakes.calls, QStringList {"ask 149"});
+    QCOMPARE(fakes.calls, QStringList {question});
     // The exit sequence ran: the settings were saved as at every exit.
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+    // Not logged as the user's answer.
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(!log.contains(LogLine {QStringLiteral("ERROR"),
+        QStringLiteral("User selected not to run the configuration wizard. Exiting from the application.")}));
+    if (question == QStringLiteral("ask 150")) {
+        QVERIFY(log.contains(LogLine {QStringLiteral("INFO"),
+            QStringLiteral("The question to run the configuration wizard was closed by a request to end the program. "
+                           "Exiting from the application.")}));
+    }
+}
+
+void tst_Startup::signalDuringTheConnectionTestEndsIt()
+{
+    // A timer that accepts the wizard's test connection and never sends a byte: the test's read
+    // waits for its whole time-out, here 20 s.
+    const QString report = root.filePath(QStringLiteral("silent-timer.txt"));
+    TimerSimulator timer;
+    const int port = timer.Start({QStringLiteral(ZAVORA_FIXTURES "/timer-packets.dat"),
+                                     QStringLiteral("--silent-after"), QStringLiteral("0"),
+                                     QStringLiteral("--duration"), QStringLiteral("120")},
+        report);
+    QVERIFY(port > 0);
+    SystemManager::Waits waits;
+    waits.startTimeout = std::chrono::milliseconds(5000);
+    waits.second = std::chrono::milliseconds(10);
+    waits.testReadFailTimeoutSeconds = 20;
+    SystemManager::Instance()->SetWaits(waits);
+
+    ClearEarlierExitRequest();
+    // The demo file is missing: Yes to the question, then the wizard, whose connection page is
+    // validated against the silent timer; a SIGTERM comes once the timer holds the connection.
+    PrepareFile(FileState::Complete, false);
+    FakeDialogs fakes;
+    fakes.answers = {true};
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    qint64 testTook = -1;
+    hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
+        CommunicationSettingsDialog page;
+        page.settings = &settings;
+        page.addressEdit->setText(QStringLiteral("127.0.0.1"));
+        page.portEdit->setText(QString::number(port));
+        QTimer signalWhenSilent;
+        signalWhenSilent.setInterval(10);
+        QObject::connect(&signalWhenSilent, &QTimer::timeout, &signalWhenSilent, [&] {
+            if (!ReadBytes(report).contains("silent after 0 packets"))
+                return;
+            signalWhenSilent.stop();
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        signalWhenSilent.start();
+        page.validateButton->click();
+        if (sinceSignal.isValid())
+            testTook = sinceSignal.elapsed();
+        return false;
+    };
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    QCOMPARE(app.Run(), 0);
+    const qint64 exitTook = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the test ended %lld ms after the signal, the program %lld ms after it", testTook, exitTook);
+    QVERIFY(testTook >= 0);
+    QVERIFY2(exitTook < 2000, qPrintable(QString::number(exitTook)));
+    // The test's read ended because its source was cancelled, not by its time-out.
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(std::any_of(log.begin(), log.end(), [](const LogLine& line) {
+        return line.level == QStringLiteral("ERROR")
+            && line.message.startsWith(QStringLiteral("Failed to load sample data packet. Unable to read data"));
+    }));
+    QVERIFY(log.contains(LogLine {QStringLiteral("INFO"),
+        QStringLiteral(
+            "The configuration wizard was closed by a request to end the program. Exiting from the application.")}));
+    QVERIFY(!AppSettingsExist());
+    QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
+}
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
+{
+    // The demo file lies on a file system whose second read never returns, as on a hung network
+    // mount: neither closing nor cancelling the source wakes the acquisition thread.
+    ClearEarlierExitRequest();
+    const QString mount = root.filePath(QStringLiteral("hung-mount"));
+    QVERIFY(QDir().mkpath(mount));
+    ChildProcess fileSystem;
+    ChildProcess::Options pipes;
+    pipes.input = true;
+    pipes.output = true;
+    QVERIFY(fileSystem.Start(
+        {QStringLiteral(STALLED_FS), mount, QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt")}, pipes));
+    // At the end of its input it unmounts and ends, also when the case fails half-way.
+    const auto unmount = qScopeGuard([&fileSystem] {
+        fileSystem.CloseInput();
+        fileSystem.Wait();
+    });
+    const QByteArray state = fileSystem.ReadLine();
+    if (state != "mounted")
+        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+    QVERIFY(WriteBytes(iniPath(), SettingsText(QDir(mount).filePath(QStringLiteral("demo.txt")), true)));
+    const QByteArray before = ReadBytes(iniPath());
+
+    // Stop's waits of 30 + 30 "seconds" are 10 ms each here.
+    FakeDialogs fakes;
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    hooks.createFrame = [&](AppSettings&) {
+        auto frame = std::make_unique<QWidget>();
+        QTimer::singleShot(0, frame.get(), [&] {
+            // The first packet is read; the signal comes once the next read hangs.
+            if (fileSystem.ReadLine() != "stalled")
+                return QCoreApplication::exit(1);
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        return frame;
+    };
+    const int threadsBefore = threadCount();
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const int code = app.Run();
+    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the program ended %lld ms after the signal", took);
+
+    // The read comes back now, and the thread that was left ends by itself.
+    QVERIFY(fileSystem.Write("release\n"));
+    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+
+    QCOMPARE(code, 0);
+    QVERIFY(took >= 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(log.contains(LogLine {QStringLiteral("ERROR"), QStringLiteral("Failed to stop system.")}));
+    QCOMPARE(log.last(), (LogLine {QStringLiteral("INFO"), QStringLiteral("System Manager terminated.")}));
+    // The exit sequence ran to its end: the settings saved, the previous file kept.
+    QVERIFY(!AppSettingsExist());
+    QCOMPARE(ReadBytes(iniPath() + QStringLiteral(".bak")), before);
+}
+
+void tst_Startup::signalDuringAConnectionTestThatNeverEndsEndsTheProgram()
+{
+    // The wizard's connection test reads a demo file whose very first read never returns: a
+    // cancel cannot end that test, so the exit leaves it behind.
+    ClearEarlierExitRequest();
+    const QString mount = root.filePath(QStringLiteral("hung-test-mount"));
+    QVERIFY(QDir().mkpath(mount));
+    ChildProcess fileSystem;
+    ChildProcess::Options pipes;
+    pipes.input = true;
+    pipes.output = true;
+    QVERIFY(fileSystem.Start({QStringLiteral(STALLED_FS), mount,
+                                 QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), QStringLiteral("--stall-first")},
+        pipes));
+    const auto unmount = qScopeGuard([&fileSystem] {
+        fileSystem.CloseInput();
+        fileSystem.Wait();
+    });
+    const QByteArray state = fileSystem.ReadLine();
+    if (state != "mounted")
+        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+
+    // The configured demo file is missing: Yes to the question, then the wizard's connection page
+    // on the file of the hung mount; the signal comes once its read hangs.
+    PrepareFile(FileState::Complete, false);
+    FakeDialogs fakes;
+    fakes.answers = {true};
+    CQELAppHooks hooks = Hooks(fakes);
+    QElapsedTimer sinceSignal;
+    hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
+        CommunicationSettingsDialog page;
+        page.settings = &settings;
+        page.fileRadio->click();
+        page.filePathEdit->setText(QDir(mount).filePath(QStringLiteral("demo.txt")));
+        QTimer signalWhenStalled;
+        signalWhenStalled.setInterval(10);
+        QObject::connect(&signalWhenStalled, &QTimer::timeout, &signalWhenStalled, [&] {
+            if (fileSystem.ReadLine(std::chrono::milliseconds(5)) != "stalled")
+                return;
+            signalWhenStalled.stop();
+            sinceSignal.start();
+            ::raise(SIGTERM);
+        });
+        signalWhenStalled.start();
+        page.validateButton->click();
+        return false;
+    };
+    const int threadsBefore = threadCount();
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const int code = app.Run();
+    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the program ended %lld ms after the signal", took);
+
+    // The read comes back now, and the test that was left ends by itself.
+    QVERIFY(fileSystem.Write("release\n"));
+    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+
+    QCOMPARE(code, 0);
+    QVERIFY(took >= 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    const QList<LogLine> log = ReadLog(logPath());
+    QVERIFY(log.contains(
+        LogLine {QStringLiteral("ERROR"), QStringLiteral("Connection test did not end: left to finish on its own.")}));
     QVERIFY(!AppSettingsExist());
     QVERIFY(QFileInfo::exists(iniPath() + QStringLiteral(".bak")));
 }
