@@ -38,6 +38,11 @@ constexpr unsigned textAppTitle = 57344;
 // The count of labels a chart starts with when none is stored, as the shipped settings have it.
 constexpr int defaultChartLabels = 12;
 
+// The page marks a type button, keeps the labels field open and leaves out the label count only
+// for the exact forms it writes; a template's other spelling shows as a chart of no type, whose
+// count Finish asks for.
+constexpr Qt::CaseSensitivity pageChartCase = Qt::CaseSensitive;
+
 const QString keywordTargetPercent = QStringLiteral("TARGET %");
 const QString keywordAll = QStringLiteral("ALL");
 // The counters a side with a side record offers, in their list order.
@@ -45,12 +50,6 @@ const QStringList sideCounters {
     QStringLiteral("CARS IN LANE"), QStringLiteral("PULLOUTS"), QStringLiteral("TOTAL CARS")};
 const QStringList informationKinds {
     QStringLiteral("AVERAGE"), QStringLiteral("TARGET %"), QStringLiteral("TIME"), QStringLiteral("TIME/AVERAGE")};
-
-bool IsLaneEvent(const QString& keyword)
-{
-    return keyword == keywordAll || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
-        || keyword == u"TOTAL CARS";
-}
 
 int FindExact(const QComboBox& combo, const QString& text)
 {
@@ -322,15 +321,15 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
             layout->SetSelectedBoxSide(sideCombo->currentText());
         }
 
-        const QString chartType = layout->GetSelectedBoxChartType();
-        if (!chartType.isEmpty()) {
+        const ChartKind chartKind = ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase);
+        if (chartKind != ChartKind::None) {
             showChartButton->setChecked(true);
             SetChartButtonsEnabled(true);
             showChart = 1;
-            if (chartType == u"bar" || chartType == u"line") {
-                (chartType == u"bar" ? barButton : lineButton)->setChecked(true);
+            if (chartKind == ChartKind::Bar || chartKind == ChartKind::Line) {
+                (chartKind == ChartKind::Bar ? barButton : lineButton)->setChecked(true);
                 ApplyLabelsRule(information);
-            } else if (chartType == u"pie") {
+            } else if (chartKind == ChartKind::Pie) {
                 pieButton->setChecked(true);
                 CloseLabelsField();
                 SelectTargetPercent();
@@ -363,7 +362,7 @@ void FieldSelectionDialog::OnSelChangeEvent()
             informationCombo->setCurrentIndex(0);
             layout->SetSelectedBoxInformation(QString());
             informationCombo->setEnabled(false);
-        } else if (layout->GetSelectedBoxChartType() == u"pie") {
+        } else if (ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase) == ChartKind::Pie) {
             SelectTargetPercent();
             informationCombo->setEnabled(false);
         } else {
@@ -406,7 +405,7 @@ void FieldSelectionDialog::OnShowChart()
         barButton->setChecked(true);
         ApplyLabelsRule(layout ? layout->GetSelectedBoxInformation() : QString());
         if (layout)
-            layout->SetSelectedBoxChartType(QStringLiteral("bar"));
+            layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Bar));
     } else {
         SetChartButtonsEnabled(false);
         informationCombo->setEnabled(true);
@@ -429,14 +428,14 @@ void FieldSelectionDialog::OnChartType()
         SelectTargetPercent();
         informationCombo->setEnabled(false);
         layout->SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
-        layout->SetSelectedBoxChartType(QStringLiteral("pie"));
+        layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Pie));
         CloseLabelsField();
         PreviewSelected();
     } else if (chartTypeIndex == 0 || chartTypeIndex == 1) {
         ApplyLabelsRule(layout->GetSelectedBoxInformation());
         informationCombo->setEnabled(true);
         layout->SetSelectedBoxInformation(ChosenInformation());
-        layout->SetSelectedBoxChartType(chartTypeIndex == 1 ? QStringLiteral("line") : QStringLiteral("bar"));
+        layout->SetSelectedBoxChartType(ChartKindText(chartTypeIndex == 1 ? ChartKind::Line : ChartKind::Bar));
     }
 }
 
@@ -469,7 +468,10 @@ bool FieldSelectionDialog::ValidateChartLabels()
         return true;
     for (const BoxGrid::Strip& strip : layout->grid->strips) {
         for (const std::unique_ptr<Box>& box : strip) {
-            if (!box || box->GetChartType().isEmpty() || box->GetChartType() == u"pie")
+            if (!box)
+                continue;
+            const ChartKind kind = box->GetChartKind(pageChartCase);
+            if (kind == ChartKind::None || kind == ChartKind::Pie)
                 continue;
             // The charts draw this many labels: a count below 1 is no count.
             const int count = LabelCount(*labelsEdit);
@@ -496,7 +498,7 @@ void FieldSelectionDialog::ConvertBoxes()
             if (!old)
                 continue;
             std::unique_ptr<Box> replacement;
-            if (!old->GetChartType().isEmpty()) {
+            if (old->GetChartKind() != ChartKind::None) {
                 auto chart = std::make_unique<ChartBox>(
                     old->x, old->y, old->width, old->height, old->GetChartType(), old->orientation, 1, true, 4);
                 chart->SetInformation(old->GetInformation());
@@ -557,7 +559,9 @@ bool FieldSelectionDialog::HoldsLabelledChart() const
         return false;
     for (const BoxGrid::Strip& strip : layout->grid->strips)
         for (const std::unique_ptr<Box>& box : strip)
-            if (box && (box->GetChartType() == u"bar" || box->GetChartType() == u"line"))
+            if (box
+                && (box->GetChartKind(pageChartCase) == ChartKind::Bar
+                    || box->GetChartKind(pageChartCase) == ChartKind::Line))
                 return true;
     return false;
 }

@@ -33,12 +33,6 @@ constexpr unsigned textAppTitle = 57344;
 
 const QString templateExtension = QStringLiteral(".xml");
 
-bool IsCounterOrAll(const QString& event)
-{
-    return event == u"CARS IN LANE" || event == u"MAXIMUM CARS" || event == u"PULLOUTS" || event == u"TOTAL CARS"
-        || event == u"ALL";
-}
-
 bool IsInformationKind(const QString& information)
 {
     return information == u"AVERAGE" || information == u"TARGET %" || information == u"TIME"
@@ -60,7 +54,7 @@ void ValidateBoxSelections(ScreenLayout& layout, const DataPacket& packet)
                 continue;
             const bool known = first
                 && (std::find(first->eventOrder.begin(), first->eventOrder.end(), box->event) != first->eventOrder.end()
-                    || (first->present && IsCounterOrAll(box->event)));
+                    || (first->present && IsLaneEvent(box->event)));
             if (!known)
                 box->SetEvent(QString());
             if (!IsInformationKind(box->information) || box->event.isEmpty())
