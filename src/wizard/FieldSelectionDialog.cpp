@@ -257,21 +257,21 @@ void FieldSelectionDialog::ShowAllValues()
 {
     if (!layout || !layout->grid)
         return;
-    for (BoxGrid::Strip& strip : layout->grid->strips)
-        for (std::unique_ptr<Box>& box : strip)
-            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
-                field->showValue = true;
+    layout->grid->ForEachBox([](Box& box) {
+        if (auto* field = dynamic_cast<FieldBox*>(&box))
+            field->showValue = true;
+    });
 }
 
 void FieldSelectionDialog::RefreshPreviewTexts()
 {
     if (!layout || !layout->grid)
         return;
-    for (BoxGrid::Strip& strip : layout->grid->strips)
-        for (std::unique_ptr<Box>& box : strip)
-            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
-                field->SetText(ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()),
-                    previewTextColour);
+    layout->grid->ForEachBox([this](Box& box) {
+        if (auto* field = dynamic_cast<FieldBox*>(&box))
+            field->SetText(
+                ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()), previewTextColour);
+    });
 }
 
 void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
@@ -466,24 +466,22 @@ bool FieldSelectionDialog::ValidateChartLabels()
 {
     if (!layout || !layout->grid)
         return true;
-    for (const BoxGrid::Strip& strip : layout->grid->strips) {
-        for (const std::unique_ptr<Box>& box : strip) {
-            if (!box)
-                continue;
-            const ChartKind kind = box->GetChartKind(pageChartCase);
-            if (kind == ChartKind::None || kind == ChartKind::Pie)
-                continue;
-            // The charts draw this many labels: a count below 1 is no count.
-            const int count = LabelCount(*labelsEdit);
-            if (count <= 0) {
-                Redraw();
-                Warn(textNoLabelCount);
-                return false;
-            }
-            maxChartLabels = count;
-            break;
-        }
+    bool needsCount = false;
+    layout->grid->ForEachBox([&needsCount](const Box& box) {
+        const ChartKind kind = box.GetChartKind(pageChartCase);
+        if (kind != ChartKind::None && kind != ChartKind::Pie)
+            needsCount = true;
+    });
+    if (!needsCount)
+        return true;
+    // The charts draw this many labels: a count below 1 is no count.
+    const int count = LabelCount(*labelsEdit);
+    if (count <= 0) {
+        Redraw();
+        Warn(textNoLabelCount);
+        return false;
     }
+    maxChartLabels = count;
     return true;
 }
 
@@ -557,13 +555,12 @@ bool FieldSelectionDialog::HoldsLabelledChart() const
 {
     if (!layout || !layout->grid)
         return false;
-    for (const BoxGrid::Strip& strip : layout->grid->strips)
-        for (const std::unique_ptr<Box>& box : strip)
-            if (box
-                && (box->GetChartKind(pageChartCase) == ChartKind::Bar
-                    || box->GetChartKind(pageChartCase) == ChartKind::Line))
-                return true;
-    return false;
+    bool labelled = false;
+    layout->grid->ForEachBox([&labelled](const Box& box) {
+        const ChartKind kind = box.GetChartKind(pageChartCase);
+        labelled = labelled || kind == ChartKind::Bar || kind == ChartKind::Line;
+    });
+    return labelled;
 }
 
 void FieldSelectionDialog::CloseLabelsField()
