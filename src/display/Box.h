@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartKind.h"
 #include "GdiCompat.h"
 
 #include <QBrush>
@@ -50,6 +51,8 @@ public:
     QString GetEvent() const { return event; }
     QString GetSide() const { return side; }
     QString GetChartType() const { return chartType; }
+    // The kind the chart type text names, in any case unless cs says otherwise.
+    ChartKind GetChartKind(Qt::CaseSensitivity cs = Qt::CaseInsensitive) const { return ChartKindOf(chartType, cs); }
 
     float x = 0;
     float y = 0;
@@ -65,7 +68,7 @@ public:
     QString information;
     QString event;
     QString side;
-    QString chartType;
+    QString chartType; // the template's chart_type text, as read
     int orientation = 0; // 0 none, 2 right, 4 bottom
 
 protected:

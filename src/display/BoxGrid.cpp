@@ -215,12 +215,12 @@ void RefreshChart(ChartBox& box, const SideRecord& side)
         return;
     const int t = ev->time;
     const int a = ev->average;
-    const QString type = box.GetChartType().toLower();
+    const ChartKind type = box.GetChartKind();
     const QString& information = box.information;
-    if (type == u"pie") {
+    if (type == ChartKind::Pie) {
         box.BuildPieChart(ev->grades[GradeA].percent, ev->grades[GradeB].percent, ev->grades[GradeC].percent,
             ev->grades[GradeD].percent, ev->grades[GradeF].percent);
-    } else if (type == u"bar") {
+    } else if (type == ChartKind::Bar) {
         if (information == u"TIME") {
             box.BuildValueBarChart(t, GradeColors[size_t(GradeOf(t, *ev))], false);
         } else if (information == u"AVERAGE") {
@@ -234,7 +234,7 @@ void RefreshChart(ChartBox& box, const SideRecord& side)
             box.valueMode = false;
             box.BuildTimeAverageBarChart(t, a, GetGradeColor(t, *ev));
         }
-    } else if (type == u"line") {
+    } else if (type == ChartKind::Line) {
         box.SetZoneLimits({0, ev->grades[GradeA].limit, ev->grades[GradeB].limit, ev->grades[GradeC].limit,
             ev->grades[GradeD].limit, TopZoneLimit(*ev)});
         if (information == u"TIME") {
@@ -252,12 +252,6 @@ void RefreshChart(ChartBox& box, const SideRecord& side)
         }
     }
     box.SetCaption(EventCaption(box), white);
-}
-
-bool IsLaneEvent(const QString& keyword)
-{
-    return keyword == u"ALL" || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
-        || keyword == u"TOTAL CARS";
 }
 
 } // namespace

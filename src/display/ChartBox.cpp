@@ -106,17 +106,17 @@ void ChartBox::Layout(const PixRect* area)
         CreateCaptionFont(rect.Width(), captionRect.Height());
     }
 
-    const QString type = chartType.toLower();
-    if (type == QLatin1String("pie")) {
+    const ChartKind type = GetChartKind();
+    if (type == ChartKind::Pie) {
         BuildPieChart(-1, -1, -1, -1, -1);
-    } else if (type == QLatin1String("line")) {
+    } else if (type == ChartKind::Line) {
         if (averageMode)
             BuildAverageLineChart(-1, -1);
         else if (valueMode)
             BuildValueLineChart(-1, gradeMode);
         else
             BuildTimeAverageLineChart(-1, -1);
-    } else if (type == QLatin1String("bar")) {
+    } else if (type == ChartKind::Bar) {
         if (averageMode)
             BuildAverageBarChart(-1, -1, -1);
         else if (valueMode)

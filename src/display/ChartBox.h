@@ -19,7 +19,7 @@ class XYChart;
 // A box that charts the figures of one event of one side as bars, a line or a pie, with an
 // optional caption strip. It keeps the series gathered from successive packets and builds a new
 // chart from them at every layout and every builder call; the chart type is the Box field
-// chartType ("pie", "bar" or "line", in any case).
+// chartType, read through GetChartKind.
 class ChartBox : public CaptionedBox {
 public:
     // Most numeric x labels a chart draws, whatever the label count says.

@@ -124,6 +124,12 @@ QString LabelFromKeyword(const QString& keyword)
     return keyword;
 }
 
+bool IsLaneEvent(QStringView keyword)
+{
+    return keyword == u"ALL" || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
+        || keyword == u"TOTAL CARS";
+}
+
 QString XmlEscape(const QString& text)
 {
     QString out;

@@ -37,6 +37,9 @@ QString LoadText(unsigned id);
 QString KeywordFromLabel(const QString& label);
 // An English keyword to its localised label; any other text is returned unchanged.
 QString LabelFromKeyword(const QString& keyword);
+// Whether an English event keyword names a figure of the whole lane: a side's counters, or ALL
+// for its column of cars. Such a box needs no kind of information.
+bool IsLaneEvent(QStringView keyword);
 
 // The text for an attribute value or element text: the five predefined XML entities escaped, tab,
 // line feed and carriage return as character references (&#9; &#10; &#13;), and the characters

@@ -38,6 +38,11 @@ constexpr unsigned textAppTitle = 57344;
 // The count of labels a chart starts with when none is stored, as the shipped settings have it.
 constexpr int defaultChartLabels = 12;
 
+// The page marks a type button, keeps the labels field open and leaves out the label count only
+// for the exact forms it writes; a template's other spelling shows as a chart of no type, whose
+// count Finish asks for.
+constexpr Qt::CaseSensitivity pageChartCase = Qt::CaseSensitive;
+
 const QString keywordTargetPercent = QStringLiteral("TARGET %");
 const QString keywordAll = QStringLiteral("ALL");
 // The counters a side with a side record offers, in their list order.
@@ -45,12 +50,6 @@ const QStringList sideCounters {
     QStringLiteral("CARS IN LANE"), QStringLiteral("PULLOUTS"), QStringLiteral("TOTAL CARS")};
 const QStringList informationKinds {
     QStringLiteral("AVERAGE"), QStringLiteral("TARGET %"), QStringLiteral("TIME"), QStringLiteral("TIME/AVERAGE")};
-
-bool IsLaneEvent(const QString& keyword)
-{
-    return keyword == keywordAll || keyword == u"CARS IN LANE" || keyword == u"MAXIMUM CARS" || keyword == u"PULLOUTS"
-        || keyword == u"TOTAL CARS";
-}
 
 int FindExact(const QComboBox& combo, const QString& text)
 {
@@ -258,21 +257,21 @@ void FieldSelectionDialog::ShowAllValues()
 {
     if (!layout || !layout->grid)
         return;
-    for (BoxGrid::Strip& strip : layout->grid->strips)
-        for (std::unique_ptr<Box>& box : strip)
-            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
-                field->showValue = true;
+    layout->grid->ForEachBox([](Box& box) {
+        if (auto* field = dynamic_cast<FieldBox*>(&box))
+            field->showValue = true;
+    });
 }
 
 void FieldSelectionDialog::RefreshPreviewTexts()
 {
     if (!layout || !layout->grid)
         return;
-    for (BoxGrid::Strip& strip : layout->grid->strips)
-        for (std::unique_ptr<Box>& box : strip)
-            if (auto* field = dynamic_cast<FieldBox*>(box.get()))
-                field->SetText(ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()),
-                    previewTextColour);
+    layout->grid->ForEachBox([this](Box& box) {
+        if (auto* field = dynamic_cast<FieldBox*>(&box))
+            field->SetText(
+                ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()), previewTextColour);
+    });
 }
 
 void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
@@ -322,15 +321,15 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
             layout->SetSelectedBoxSide(sideCombo->currentText());
         }
 
-        const QString chartType = layout->GetSelectedBoxChartType();
-        if (!chartType.isEmpty()) {
+        const ChartKind chartKind = ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase);
+        if (chartKind != ChartKind::None) {
             showChartButton->setChecked(true);
             SetChartButtonsEnabled(true);
             showChart = 1;
-            if (chartType == u"bar" || chartType == u"line") {
-                (chartType == u"bar" ? barButton : lineButton)->setChecked(true);
+            if (chartKind == ChartKind::Bar || chartKind == ChartKind::Line) {
+                (chartKind == ChartKind::Bar ? barButton : lineButton)->setChecked(true);
                 ApplyLabelsRule(information);
-            } else if (chartType == u"pie") {
+            } else if (chartKind == ChartKind::Pie) {
                 pieButton->setChecked(true);
                 CloseLabelsField();
                 SelectTargetPercent();
@@ -363,7 +362,7 @@ void FieldSelectionDialog::OnSelChangeEvent()
             informationCombo->setCurrentIndex(0);
             layout->SetSelectedBoxInformation(QString());
             informationCombo->setEnabled(false);
-        } else if (layout->GetSelectedBoxChartType() == u"pie") {
+        } else if (ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase) == ChartKind::Pie) {
             SelectTargetPercent();
             informationCombo->setEnabled(false);
         } else {
@@ -406,7 +405,7 @@ void FieldSelectionDialog::OnShowChart()
         barButton->setChecked(true);
         ApplyLabelsRule(layout ? layout->GetSelectedBoxInformation() : QString());
         if (layout)
-            layout->SetSelectedBoxChartType(QStringLiteral("bar"));
+            layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Bar));
     } else {
         SetChartButtonsEnabled(false);
         informationCombo->setEnabled(true);
@@ -429,14 +428,14 @@ void FieldSelectionDialog::OnChartType()
         SelectTargetPercent();
         informationCombo->setEnabled(false);
         layout->SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
-        layout->SetSelectedBoxChartType(QStringLiteral("pie"));
+        layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Pie));
         CloseLabelsField();
         PreviewSelected();
     } else if (chartTypeIndex == 0 || chartTypeIndex == 1) {
         ApplyLabelsRule(layout->GetSelectedBoxInformation());
         informationCombo->setEnabled(true);
         layout->SetSelectedBoxInformation(ChosenInformation());
-        layout->SetSelectedBoxChartType(chartTypeIndex == 1 ? QStringLiteral("line") : QStringLiteral("bar"));
+        layout->SetSelectedBoxChartType(ChartKindText(chartTypeIndex == 1 ? ChartKind::Line : ChartKind::Bar));
     }
 }
 
@@ -467,21 +466,22 @@ bool FieldSelectionDialog::ValidateChartLabels()
 {
     if (!layout || !layout->grid)
         return true;
-    for (const BoxGrid::Strip& strip : layout->grid->strips) {
-        for (const std::unique_ptr<Box>& box : strip) {
-            if (!box || box->GetChartType().isEmpty() || box->GetChartType() == u"pie")
-                continue;
-            // The charts draw this many labels: a count below 1 is no count.
-            const int count = LabelCount(*labelsEdit);
-            if (count <= 0) {
-                Redraw();
-                Warn(textNoLabelCount);
-                return false;
-            }
-            maxChartLabels = count;
-            break;
-        }
+    bool needsCount = false;
+    layout->grid->ForEachBox([&needsCount](const Box& box) {
+        const ChartKind kind = box.GetChartKind(pageChartCase);
+        if (kind != ChartKind::None && kind != ChartKind::Pie)
+            needsCount = true;
+    });
+    if (!needsCount)
+        return true;
+    // The charts draw this many labels: a count below 1 is no count.
+    const int count = LabelCount(*labelsEdit);
+    if (count <= 0) {
+        Redraw();
+        Warn(textNoLabelCount);
+        return false;
     }
+    maxChartLabels = count;
     return true;
 }
 
@@ -496,7 +496,7 @@ void FieldSelectionDialog::ConvertBoxes()
             if (!old)
                 continue;
             std::unique_ptr<Box> replacement;
-            if (!old->GetChartType().isEmpty()) {
+            if (old->GetChartKind() != ChartKind::None) {
                 auto chart = std::make_unique<ChartBox>(
                     old->x, old->y, old->width, old->height, old->GetChartType(), old->orientation, 1, true, 4);
                 chart->SetInformation(old->GetInformation());
@@ -555,11 +555,12 @@ bool FieldSelectionDialog::HoldsLabelledChart() const
 {
     if (!layout || !layout->grid)
         return false;
-    for (const BoxGrid::Strip& strip : layout->grid->strips)
-        for (const std::unique_ptr<Box>& box : strip)
-            if (box && (box->GetChartType() == u"bar" || box->GetChartType() == u"line"))
-                return true;
-    return false;
+    bool labelled = false;
+    layout->grid->ForEachBox([&labelled](const Box& box) {
+        const ChartKind kind = box.GetChartKind(pageChartCase);
+        labelled = labelled || kind == ChartKind::Bar || kind == ChartKind::Line;
+    });
+    return labelled;
 }
 
 void FieldSelectionDialog::CloseLabelsField()

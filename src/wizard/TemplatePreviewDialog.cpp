@@ -33,12 +33,6 @@ constexpr unsigned textAppTitle = 57344;
 
 const QString templateExtension = QStringLiteral(".xml");
 
-bool IsCounterOrAll(const QString& event)
-{
-    return event == u"CARS IN LANE" || event == u"MAXIMUM CARS" || event == u"PULLOUTS" || event == u"TOTAL CARS"
-        || event == u"ALL";
-}
-
 bool IsInformationKind(const QString& information)
 {
     return information == u"AVERAGE" || information == u"TARGET %" || information == u"TIME"
@@ -54,23 +48,19 @@ void ValidateBoxSelections(ScreenLayout& layout, const DataPacket& packet)
     std::vector<SideRecord> sides;
     packet.GetSides(sides);
     const SideRecord* first = sides.empty() ? nullptr : &sides.front();
-    for (BoxGrid::Strip& strip : layout.grid->strips) {
-        for (std::unique_ptr<Box>& box : strip) {
-            if (!box)
-                continue;
-            const bool known = first
-                && (std::find(first->eventOrder.begin(), first->eventOrder.end(), box->event) != first->eventOrder.end()
-                    || (first->present && IsCounterOrAll(box->event)));
-            if (!known)
-                box->SetEvent(QString());
-            if (!IsInformationKind(box->information) || box->event.isEmpty())
-                box->SetInformation(QString());
-            const bool sideKnown = std::any_of(
-                sides.begin(), sides.end(), [&box](const SideRecord& side) { return side.name == box->side; });
-            if (!sideKnown || (box->information.isEmpty() && box->event.isEmpty()))
-                box->SetSide(QString());
-        }
-    }
+    layout.grid->ForEachBox([first, &sides](Box& box) {
+        const bool known = first
+            && (std::find(first->eventOrder.begin(), first->eventOrder.end(), box.event) != first->eventOrder.end()
+                || (first->present && IsLaneEvent(box.event)));
+        if (!known)
+            box.SetEvent(QString());
+        if (!IsInformationKind(box.information) || box.event.isEmpty())
+            box.SetInformation(QString());
+        const bool sideKnown
+            = std::any_of(sides.begin(), sides.end(), [&box](const SideRecord& side) { return side.name == box.side; });
+        if (!sideKnown || (box.information.isEmpty() && box.event.isEmpty()))
+            box.SetSide(QString());
+    });
 }
 
 void ValidateBoxSelections(ScreenLayout& layout, const ZAVOPropertySheet& sheet)
@@ -184,10 +174,10 @@ void TemplatePreviewDialog::OnSetActive()
 {
     SetWizardButtons(WizardButtons() | WizardBack);
     if (preview.grid) {
-        for (BoxGrid::Strip& strip : preview.grid->strips)
-            for (std::unique_ptr<Box>& box : strip)
-                if (auto* field = dynamic_cast<FieldBox*>(box.get()))
-                    field->showValue = false;
+        preview.grid->ForEachBox([](Box& box) {
+            if (auto* field = dynamic_cast<FieldBox*>(&box))
+                field->showValue = false;
+        });
     }
     if (showDriveThru) {
         HideDriveThruColumns();
