@@ -6,6 +6,7 @@
 #include "DisplayValues.h"
 #include "Logger.h"
 #include "ResourceModule.h"
+#include "SettingsKeys.h"
 #include "SystemManager.h"
 #include "TextHelpers.h"
 
@@ -19,11 +20,7 @@
 
 namespace {
 
-const QString applicationSection = QStringLiteral("ApplicationSettings");
-const QString commSection = QStringLiteral("CommSettings");
-const QString templateSection = QStringLiteral("TemplateSettings");
-const QString driveThruSection = QStringLiteral("DriveThruSettings");
-const QString displaySection = QStringLiteral("DisplayDevice");
+namespace keys = SettingsKeys;
 
 struct LanguageRow {
     unsigned nameId;
@@ -39,20 +36,20 @@ constexpr LanguageRow languageTable[] = {
 };
 
 struct ColorRow {
-    const char* key;
+    const keys::Setting<QStringView>& key;
     const char* missing;
     const char* found;
 };
 
 // The chart colours first, then the grades A, B, C, D and F.
-constexpr ColorRow colorTable[] = {
-    {"TimeChartColor", "Failed to load the time chart color.", "Color for TimeChart is %1"},
-    {"AverageChartColor", "Failed to load the average chart color.", "Color for Average Chart is %1"},
-    {"A", "Failed to load the color of GradeA.", "Color of GradeA is %1"},
-    {"B", "Failed to load the color of GradeB.", "Color of GradeB is %1"},
-    {"C", "Failed to load the color of GradeC.", "Color of GradeC is %1"},
-    {"D", "Failed to load the color of GradeD.", "Color of GradeD is %1"},
-    {"F", "Failed to load the color of GradeF.", "Color of GradeF is %1"},
+const ColorRow colorTable[] = {
+    {keys::timeChartColor, "Failed to load the time chart color.", "Color for TimeChart is %1"},
+    {keys::averageChartColor, "Failed to load the average chart color.", "Color for Average Chart is %1"},
+    {keys::gradeAColor, "Failed to load the color of GradeA.", "Color of GradeA is %1"},
+    {keys::gradeBColor, "Failed to load the color of GradeB.", "Color of GradeB is %1"},
+    {keys::gradeCColor, "Failed to load the color of GradeC.", "Color of GradeC is %1"},
+    {keys::gradeDColor, "Failed to load the color of GradeD.", "Color of GradeD is %1"},
+    {keys::gradeFColor, "Failed to load the color of GradeF.", "Color of GradeF is %1"},
 };
 
 AppSettings* instance = nullptr;
@@ -75,11 +72,11 @@ int HexDigit(QChar c)
 }
 
 // A connection timing below 1 would make the thread spin or give up at once: it takes its default.
-void ReadTiming(ConfigManager& config, const QString& key, int& field, int defaultValue)
+void ReadTiming(ConfigManager& config, const keys::Setting<int>& key, int& field)
 {
-    config.GetInt(commSection, key, field);
+    keys::Read(config, key, field);
     if (field < 1)
-        field = defaultValue;
+        field = key.fallback;
 }
 
 } // namespace
@@ -164,7 +161,7 @@ bool AppSettings::SelectLanguage(bool noSave, int index)
     BuildLanguageList();
 
     if (!noSave) {
-        ConfigManager::Instance()->SetInt(applicationSection, QStringLiteral("Language"), index);
+        keys::Write(*ConfigManager::Instance(), keys::language, index);
         if (languageSelected)
             languageSelected();
     }
@@ -191,7 +188,7 @@ void AppSettings::ApplyQtTranslation(int index)
 void AppSettings::SetDisplayDevice(int display)
 {
     selectedDisplay = display;
-    ConfigManager::Instance()->SetInt(displaySection, QStringLiteral("SelectedDisplayDevice"), display);
+    keys::Write(*ConfigManager::Instance(), keys::selectedDisplayDevice, display);
 }
 
 bool AppSettings::LoadConfiguration(bool reload)
@@ -208,7 +205,7 @@ bool AppSettings::LoadConfiguration(bool reload)
 
     int index = 0;
     // A stored index outside the list keeps the current language, as a missing one does.
-    if (config->GetInt(applicationSection, QStringLiteral("Language"), index))
+    if (keys::Read(*config, keys::language, index))
         SelectLanguage(true, index);
 
     if (!LoadCommSettings(*config) || !LoadTemplateSettings(*config) || !LoadDriveThruSettings(*config))
@@ -226,7 +223,7 @@ void AppSettings::LoadCreateLog(ConfigManager& config)
     // Silent while the setting itself is looked up, so that its absence is not logged.
     Logger::SetLevel(0);
     QString text;
-    config.GetString(applicationSection, QStringLiteral("CreateLog"), text);
+    keys::Read(config, keys::createLog, text);
     if (text == QStringLiteral("no"))
         createLog = 0;
     else
@@ -236,27 +233,27 @@ void AppSettings::LoadCreateLog(ConfigManager& config)
 
 bool AppSettings::LoadCommSettings(ConfigManager& config)
 {
-    config.GetBool(commSection, QStringLiteral("DataFromFile"), dataFromFile);
+    keys::Read(config, keys::dataFromFile, dataFromFile);
     Logger::Info(QStringLiteral("Incoming data channel is %1")
                      .arg(dataFromFile ? QStringLiteral("DEMO file") : QStringLiteral("Kelvo Timer")));
 
-    ReadTiming(config, QStringLiteral("NumberOfConnectionRetries"), retries, defaultRetries);
-    ReadTiming(config, QStringLiteral("RetryTimeInterval"), retryInterval, defaultRetryInterval);
-    ReadTiming(config, QStringLiteral("ReadFailTimeOut"), readFailTimeout, defaultReadFailTimeout);
+    ReadTiming(config, keys::numberOfConnectionRetries, retries);
+    ReadTiming(config, keys::retryTimeInterval, retryInterval);
+    ReadTiming(config, keys::readFailTimeOut, readFailTimeout);
 
     if (dataFromFile) {
         QString path;
-        config.GetString(commSection, QStringLiteral("FilePath"), path);
+        keys::Read(config, keys::filePath, path);
         source = path;
         Logger::Info(QStringLiteral("DEMO file path is %1").arg(source));
         return true;
     }
 
     QString address;
-    if (!config.GetString(commSection, QStringLiteral("Address"), address))
+    if (!keys::Read(config, keys::address, address))
         return false;
     source = address;
-    if (!config.GetInt(commSection, QStringLiteral("Port"), port))
+    if (!keys::Read(config, keys::port, port))
         return false;
     Logger::Info(QStringLiteral("Kelvo Timer Address is %1 on port %2").arg(source).arg(port));
     return true;
@@ -265,20 +262,20 @@ bool AppSettings::LoadCommSettings(ConfigManager& config)
 bool AppSettings::LoadTemplateSettings(ConfigManager& config)
 {
     QString name;
-    if (!config.GetString(templateSection, QStringLiteral("selectedTemplate"), name)) {
+    if (!keys::Read(config, keys::selectedTemplate, name)) {
         Logger::Error(QStringLiteral("Failed to load template name."));
         return false;
     }
     templateName = name;
     Logger::Info(QStringLiteral("Template File Name is %1").arg(templateName));
 
-    if (!config.GetBool(templateSection, QStringLiteral("ShowDT"), showDT)) {
+    if (!keys::Read(config, keys::showDT, showDT)) {
         Logger::Error(QStringLiteral("Failed to load show drive thru information."));
         return false;
     }
     Logger::Info(QStringLiteral("Show drive thru is set to %1").arg(TrueFalse(showDT)));
 
-    if (!config.GetInt(templateSection, QStringLiteral("MaxChartLabels"), maxChartLabels)) {
+    if (!keys::Read(config, keys::maxChartLabels, maxChartLabels)) {
         Logger::Error(QStringLiteral("Failed to load number of chart labels."));
         return false;
     }
@@ -288,30 +285,30 @@ bool AppSettings::LoadTemplateSettings(ConfigManager& config)
 
 bool AppSettings::LoadDriveThruSettings(ConfigManager& config)
 {
-    if (!config.GetInt(driveThruSection, QStringLiteral("NumberOfDriveThrus"), driveThrus)) {
+    if (!keys::Read(config, keys::numberOfDriveThrus, driveThrus)) {
         Logger::Error(QStringLiteral("Failed to load number of drive-thrus."));
         return false;
     }
     Logger::Info(QStringLiteral("Number of drive-thrus is %1").arg(driveThrus));
 
-    QString side;
-    if (config.GetString(driveThruSection, QStringLiteral("ShowSideAOnLeft"), side)) {
+    bool onLeft = keys::showSideAOnLeft.fallback;
+    if (keys::Read(config, keys::showSideAOnLeft, onLeft)) {
         Logger::Info(QStringLiteral("Lane A should be shown on %1 side")
-                         .arg(side == QStringLiteral("false") ? QStringLiteral("right") : QStringLiteral("left")));
+                         .arg(onLeft ? QStringLiteral("left") : QStringLiteral("right")));
     } else {
         Logger::Error(
             QStringLiteral("Failed to load the side on which lane A should be shown. Defaulting to left side."));
         Logger::Info(QStringLiteral("Side on which lane A should be shown is not set. Defaulting to left side."));
     }
-    sideAOnLeft = side != QStringLiteral("false");
+    sideAOnLeft = onLeft;
 
-    if (!config.GetInt(driveThruSection, QStringLiteral("NumberOfEvents"), events)) {
+    if (!keys::Read(config, keys::numberOfEvents, events)) {
         Logger::Error(QStringLiteral("Failed to load the number of events."));
         return false;
     }
     Logger::Info(QStringLiteral("Total number of events is %1").arg(events));
 
-    if (!config.GetInt(driveThruSection, QStringLiteral("MaximumCars"), maximumCars)) {
+    if (!keys::Read(config, keys::maximumCars, maximumCars)) {
         Logger::Error(QStringLiteral("Failed to load the number of max cars."));
         return false;
     }
@@ -319,7 +316,7 @@ bool AppSettings::LoadDriveThruSettings(ConfigManager& config)
 
     for (qsizetype row = 0; row < qsizetype(std::size(colorTable)); ++row) {
         QString text;
-        if (config.GetString(driveThruSection, QString::fromLatin1(colorTable[row].key), text))
+        if (keys::Read(config, colorTable[row].key, text))
             Logger::Info(QString::fromLatin1(colorTable[row].found).arg(text));
         else
             Logger::Error(QString::fromLatin1(colorTable[row].missing));
@@ -337,8 +334,8 @@ bool AppSettings::LoadDriveThruSettings(ConfigManager& config)
         }
     }
 
-    bool inSeconds = false;
-    if (!config.GetBool(driveThruSection, QStringLiteral("ShowTimeInSeconds"), inSeconds))
+    bool inSeconds = keys::showTimeInSeconds.fallback;
+    if (!keys::Read(config, keys::showTimeInSeconds, inSeconds))
         Logger::Error(QStringLiteral("Failed to load time format setting. Defaulting to MM:SS"));
     Logger::Info(inSeconds ? QStringLiteral("Time format is SSS") : QStringLiteral("Time format is MM:SS"));
     ShowTimeInSeconds = inSeconds;
@@ -347,8 +344,8 @@ bool AppSettings::LoadDriveThruSettings(ConfigManager& config)
 
 void AppSettings::LoadDisplayDevice(ConfigManager& config)
 {
-    int number = 1;
-    if (config.GetInt(displaySection, QStringLiteral("SelectedDisplayDevice"), number))
+    int number = keys::selectedDisplayDevice.fallback;
+    if (keys::Read(config, keys::selectedDisplayDevice, number))
         selectedDisplay = number;
     if (selectedDisplay < 1 || number > displays.size())
         selectedDisplay = 1;
@@ -357,8 +354,8 @@ void AppSettings::LoadDisplayDevice(ConfigManager& config)
 
 void AppSettings::LoadAutoLaunch(ConfigManager& config)
 {
-    int value = 0;
-    if (config.GetInt(applicationSection, QStringLiteral("AutoLaunch"), value))
+    int value = keys::autoLaunch.fallback;
+    if (keys::Read(config, keys::autoLaunch, value))
         SetAutoLaunch(value != 0);
 }
 
@@ -368,18 +365,18 @@ void AppSettings::SaveColors()
     const auto hex = [](int color) {
         return QStringLiteral("0x") + QStringLiteral("%1").arg(uint(color), 6, 16, QChar(u'0')).toUpper();
     };
-    config->SetString(driveThruSection, QStringLiteral("TimeChartColor"), hex(TimeChartColor));
-    config->SetString(driveThruSection, QStringLiteral("AverageChartColor"), hex(AverageChartColor));
+    keys::Write(*config, keys::timeChartColor, hex(TimeChartColor));
+    keys::Write(*config, keys::averageChartColor, hex(AverageChartColor));
     for (size_t grade = 0; grade < GradeColors.size(); ++grade)
-        config->SetString(driveThruSection, QString::fromLatin1(colorTable[grade + 2].key), hex(GradeColors[grade]));
+        keys::Write(*config, colorTable[grade + 2].key, hex(GradeColors[grade]));
 }
 
 void AppSettings::SaveCommTimings()
 {
     ConfigManager* config = ConfigManager::Instance();
-    config->SetInt(commSection, QStringLiteral("NumberOfConnectionRetries"), retries);
-    config->SetInt(commSection, QStringLiteral("RetryTimeInterval"), retryInterval);
-    config->SetInt(commSection, QStringLiteral("ReadFailTimeOut"), readFailTimeout);
+    keys::Write(*config, keys::numberOfConnectionRetries, retries);
+    keys::Write(*config, keys::retryTimeInterval, retryInterval);
+    keys::Write(*config, keys::readFailTimeOut, readFailTimeout);
 }
 
 void AppSettings::Shutdown()

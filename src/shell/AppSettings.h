@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DisplayDevices.h"
+#include "SettingsKeys.h"
 
 #include <QList>
 #include <QString>
@@ -26,9 +27,9 @@ struct languages {
 // values that change while the program runs are written back. User-interface thread only.
 class AppSettings {
 public:
-    static constexpr int defaultRetries = 100;
-    static constexpr int defaultRetryInterval = 60;
-    static constexpr int defaultReadFailTimeout = 60;
+    static constexpr int defaultRetries = SettingsKeys::numberOfConnectionRetries.fallback;
+    static constexpr int defaultRetryInterval = SettingsKeys::retryTimeInterval.fallback;
+    static constexpr int defaultReadFailTimeout = SettingsKeys::readFailTimeOut.fallback;
 
     AppSettings();
     ~AppSettings();

@@ -4,6 +4,7 @@
 #include "ConfigManager.h"
 #include "Logger.h"
 #include "ResourceModule.h"
+#include "SettingsKeys.h"
 #include "TextHelpers.h"
 #include "TrayPort.h"
 #include "X11WindowState.h"
@@ -248,8 +249,7 @@ void CMainFrame::OnCreateLog()
     Logger::SetLevel(wasOn ? 0 : Logger::defaultLevel);
     settings.createLog = wasOn ? 0 : 1;
     if (ConfigManager* config = ConfigManager::Instance())
-        config->SetString(QStringLiteral("ApplicationSettings"), QStringLiteral("CreateLog"),
-            wasOn ? QStringLiteral("no") : QStringLiteral("yes"));
+        SettingsKeys::Write(*config, SettingsKeys::createLog, wasOn ? QStringLiteral("no") : QStringLiteral("yes"));
     UpdateMenuMarks();
 }
 

@@ -9,6 +9,7 @@
 #include "Logger.h"
 #include "NumberParsing.h"
 #include "ProgramPaths.h"
+#include "SettingsKeys.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
 #include "TextHelpers.h"
@@ -54,9 +55,6 @@ constexpr unsigned noConnectionTextId = 131;
 constexpr unsigned validateFirstTextId = 132;
 constexpr unsigned fileDialogTitleId = 133;
 constexpr unsigned dataFilesTextId = 154;
-
-const QString commSection = QStringLiteral("CommSettings");
-const QString applicationSection = QStringLiteral("ApplicationSettings");
 
 // Indented under its radio button, as the dialog groups them.
 constexpr int groupIndent = 20;
@@ -193,27 +191,27 @@ void CommunicationSettingsDialog::OnInitDialog()
     if (!config || !config->Load(false))
         return;
 
-    config->GetInt(commSection, QStringLiteral("DataFromFile"), mode);
+    SettingsKeys::ReadNumber(*config, SettingsKeys::dataFromFile, mode);
     savedMode = mode;
     if (mode != 0)
         OnFileSource();
     else
         OnTimerSource();
 
-    config->GetString(commSection, QStringLiteral("Address"), address);
+    SettingsKeys::Read(*config, SettingsKeys::address, address);
     int number = 0;
-    config->GetInt(commSection, QStringLiteral("Port"), number);
+    SettingsKeys::Read(*config, SettingsKeys::port, number);
     port = number == 0 ? QString() : QString::number(number);
     savedAddress = address;
     savedPort = port;
 
     QString text;
-    config->GetString(commSection, QStringLiteral("FilePath"), text);
+    SettingsKeys::Read(*config, SettingsKeys::filePath, text);
     if (!text.isEmpty()) {
         filePath = text;
         savedFilePath = text;
     }
-    config->GetInt(applicationSection, QStringLiteral("AutoLaunch"), autoLaunch);
+    SettingsKeys::Read(*config, SettingsKeys::autoLaunch, autoLaunch);
     DoDataExchange(false);
 }
 

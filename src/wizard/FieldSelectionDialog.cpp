@@ -9,6 +9,7 @@
 #include "NumberParsing.h"
 #include "PreviewCanvas.h"
 #include "ScreenLayout.h"
+#include "SettingsKeys.h"
 #include "TemplatePreviewDialog.h"
 #include "TextHelpers.h"
 #include "WizardUi.h"
@@ -161,8 +162,8 @@ void FieldSelectionDialog::OnInitDialog()
     layout = templates ? &templates->preview : nullptr;
     canvas->SetLayout(layout);
     QString stored;
-    if (ConfigManager::Instance()->GetString(
-            QStringLiteral("TemplateSettings"), QStringLiteral("MaxChartLabels"), stored)) {
+    // The field shows the count as stored.
+    if (SettingsKeys::ReadText(*ConfigManager::Instance(), SettingsKeys::maxChartLabels, stored)) {
         labelsEdit->setText(stored);
         maxChartLabels = ParseInt32(stored);
     } else {

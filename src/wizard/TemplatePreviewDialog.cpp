@@ -7,6 +7,7 @@
 #include "FieldBox.h"
 #include "PreviewCanvas.h"
 #include "ProgramPaths.h"
+#include "SettingsKeys.h"
 #include "TemplateXmlReader.h"
 #include "TextHelpers.h"
 #include "WizardUi.h"
@@ -214,11 +215,11 @@ bool TemplatePreviewDialog::PopulateTemplates()
     // choices at every Back and Next.
     ConfigManager* config = ConfigManager::Instance();
     if (!choicesShown) {
-        config->GetInt(QStringLiteral("TemplateSettings"), QStringLiteral("ShowDT"), showDriveThru);
-        config->GetInt(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowTimeInSeconds"), timeFormat);
-        QString sideText;
-        config->GetString(QStringLiteral("DriveThruSettings"), QStringLiteral("ShowSideAOnLeft"), sideText);
-        sideA = sideText == u"false" ? 1 : 0;
+        SettingsKeys::ReadNumber(*config, SettingsKeys::showDT, showDriveThru);
+        SettingsKeys::ReadNumber(*config, SettingsKeys::showTimeInSeconds, timeFormat);
+        bool onLeft = SettingsKeys::showSideAOnLeft.fallback;
+        SettingsKeys::Read(*config, SettingsKeys::showSideAOnLeft, onLeft);
+        sideA = onLeft ? 0 : 1;
     }
 
     if (listFilled)
@@ -228,7 +229,7 @@ bool TemplatePreviewDialog::PopulateTemplates()
     QString wanted = selectedName;
     if (!choicesShown) {
         QString stored;
-        config->GetString(QStringLiteral("TemplateSettings"), QStringLiteral("selectedTemplate"), stored);
+        SettingsKeys::Read(*config, SettingsKeys::selectedTemplate, stored);
         // A name too short to end in ".xml" can name no listed template.
         wanted = stored.size() > templateExtension.size() ? stored.chopped(templateExtension.size()) : QString();
     }

@@ -12,6 +12,7 @@
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "QELMessageBox.h"
+#include "SettingsKeys.h"
 #include "Startup.h"
 #include "TemplatePreviewDialog.h"
 #include "TemplateWriter.h"
@@ -149,33 +150,30 @@ bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, con
     Logger::Info(QStringLiteral("Wrote XML to file ") + path);
     Logger::Info(QStringLiteral("Writing Configuration Settings. "));
 
-    ConfigManager* config = ConfigManager::Instance();
-    const QString comm = QStringLiteral("CommSettings");
-    const QString templates = QStringLiteral("TemplateSettings");
-    const QString driveThru = QStringLiteral("DriveThruSettings");
+    ConfigManager& config = *ConfigManager::Instance();
+    namespace keys = SettingsKeys;
     // What the connection test found; stored only now, so that a cancelled wizard changes nothing.
     if (choices.counts) {
-        config->SetInt(driveThru, QStringLiteral("NumberOfEvents"), choices.counts->events);
-        config->SetInt(driveThru, QStringLiteral("NumberOfDriveThrus"), choices.counts->driveThrus);
-        config->SetInt(driveThru, QStringLiteral("MaximumCars"), choices.counts->maximumCars);
+        keys::Write(config, keys::numberOfEvents, choices.counts->events);
+        keys::Write(config, keys::numberOfDriveThrus, choices.counts->driveThrus);
+        keys::Write(config, keys::maximumCars, choices.counts->maximumCars);
     }
-    config->SetString(comm, QStringLiteral("Port"), choices.port);
-    config->SetString(comm, QStringLiteral("Address"), choices.address);
-    config->SetInt(QStringLiteral("ApplicationSettings"), QStringLiteral("AutoLaunch"), choices.autoLaunch);
-    config->SetInt(templates, QStringLiteral("MaxChartLabels"), choices.maxChartLabels);
-    config->SetInt(templates, QStringLiteral("ShowDT"), choices.showDriveThru);
-    config->SetString(templates, QStringLiteral("selectedTemplate"), settings.templateName);
-    config->SetBool(driveThru, QStringLiteral("ShowTimeInSeconds"), choices.timeFormat == 1);
-    config->SetInt(QStringLiteral("DisplayDevice"), QStringLiteral("SelectedDisplayDevice"), choices.selectedDisplay);
-    config->SetString(driveThru, QStringLiteral("ShowSideAOnLeft"),
-        choices.sideA == 0 ? QStringLiteral("true") : QStringLiteral("false"));
-    config->SetInt(comm, QStringLiteral("DataFromFile"), choices.mode);
+    keys::WriteText(config, keys::port, choices.port);
+    keys::Write(config, keys::address, choices.address);
+    keys::Write(config, keys::autoLaunch, choices.autoLaunch);
+    keys::Write(config, keys::maxChartLabels, choices.maxChartLabels);
+    keys::Write(config, keys::showDT, choices.showDriveThru != 0);
+    keys::Write(config, keys::selectedTemplate, settings.templateName);
+    keys::Write(config, keys::showTimeInSeconds, choices.timeFormat == 1);
+    keys::Write(config, keys::selectedDisplayDevice, choices.selectedDisplay);
+    keys::Write(config, keys::showSideAOnLeft, choices.sideA == 0);
+    keys::Write(config, keys::dataFromFile, choices.mode != 0);
     if (choices.mode == 1)
-        config->SetString(comm, QStringLiteral("FilePath"), choices.filePath);
+        keys::Write(config, keys::filePath, choices.filePath);
 
     settings.SaveColors();
     settings.SaveCommTimings();
-    if (!config->Save()) {
+    if (!config.Save()) {
         Logger::Error(QStringLiteral("Failed to save configuration settings. "));
         ShowSaveFailure(settings, centreOnFirstDisplay);
         return false;
