@@ -194,7 +194,6 @@ void CommunicationSettingsDialog::OnInitDialog()
         return;
 
     config->GetInt(commSection, QStringLiteral("DataFromFile"), mode);
-    savedMode = mode;
     if (mode != 0)
         OnFileSource();
     else
@@ -204,15 +203,11 @@ void CommunicationSettingsDialog::OnInitDialog()
     int number = 0;
     config->GetInt(commSection, QStringLiteral("Port"), number);
     port = number == 0 ? QString() : QString::number(number);
-    savedAddress = address;
-    savedPort = port;
 
     QString text;
     config->GetString(commSection, QStringLiteral("FilePath"), text);
-    if (!text.isEmpty()) {
+    if (!text.isEmpty())
         filePath = text;
-        savedFilePath = text;
-    }
     config->GetInt(applicationSection, QStringLiteral("AutoLaunch"), autoLaunch);
     DoDataExchange(false);
 }
@@ -441,7 +436,6 @@ void CommunicationSettingsDialog::TestSucceeded()
     // exit saves whatever the settings in memory hold, also after a cancelled wizard.
     testedCounts = counts;
 
-    savedFilePath = filePath;
     status = LoadText(successTextId);
     validated = true;
     DoDataExchange(false);
