@@ -1,11 +1,10 @@
 #pragma once
 
 #include "DisplayValues.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "ResourceModule.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -16,7 +15,6 @@ class PackFixture {
 public:
     PackFixture()
     {
-        ProgramPaths::SetProgramPathForTests(dir.filePath(QStringLiteral("zavora")));
         QFile::copy(QStringLiteral(ZAVORA_TEST_PACKS "/pack-fr.rcc"), dir.filePath(QStringLiteral("ZIDODOV.rcc")));
         QFile::copy(QStringLiteral(ZAVORA_TEST_PACKS "/pack-broken.rcc"), dir.filePath(QStringLiteral("broken.rcc")));
         QFile::copy(
@@ -25,7 +23,6 @@ public:
     ~PackFixture()
     {
         LanguageModule = nullptr;
-        ProgramPaths::SetProgramPathForTests(QString());
     }
 
     // Loads the French pack and makes it current; false when it cannot be loaded.
@@ -37,6 +34,6 @@ public:
     }
     void UseEnglish() { LanguageModule = nullptr; }
 
-    QTemporaryDir dir;
+    ProgramFolder dir;
     std::unique_ptr<ResourceModule> french;
 };
