@@ -20,10 +20,7 @@ public:
         QFile::copy(
             QStringLiteral(ZAVORA_FIXTURES "/display/garbage.rcc"), dir.filePath(QStringLiteral("VIVERUD.rcc")));
     }
-    ~PackFixture()
-    {
-        LanguageModule = nullptr;
-    }
+    ~PackFixture() { LanguageModule = nullptr; }
 
     // Loads the French pack and makes it current; false when it cannot be loaded.
     bool UseFrench()
