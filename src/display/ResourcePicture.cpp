@@ -68,7 +68,8 @@ bool ResourcePicture::Render(PixRect& target, QPainter& dc) const
     if (target.right == target.left && target.bottom == target.top) {
         const QSize size = GetImageSize(dc);
         // The natural size becomes the right and bottom coordinates themselves, not offsets from
-        // left and top: callers have always laid out against that.
+        // left and top: the header keeps the rectangle Render leaves as its logo's, and the view's
+        // logo click tests those coordinates.
         target.right = size.width();
         target.bottom = size.height();
     }

@@ -192,7 +192,6 @@ void CommunicationSettingsDialog::OnInitDialog()
         return;
 
     SettingsKeys::ReadNumber(*config, SettingsKeys::dataFromFile, mode);
-    savedMode = mode;
     if (mode != 0)
         OnFileSource();
     else
@@ -202,15 +201,11 @@ void CommunicationSettingsDialog::OnInitDialog()
     int number = 0;
     SettingsKeys::Read(*config, SettingsKeys::port, number);
     port = number == 0 ? QString() : QString::number(number);
-    savedAddress = address;
-    savedPort = port;
 
     QString text;
     SettingsKeys::Read(*config, SettingsKeys::filePath, text);
-    if (!text.isEmpty()) {
+    if (!text.isEmpty())
         filePath = text;
-        savedFilePath = text;
-    }
     SettingsKeys::Read(*config, SettingsKeys::autoLaunch, autoLaunch);
     DoDataExchange(false);
 }
@@ -439,7 +434,6 @@ void CommunicationSettingsDialog::TestSucceeded()
     // exit saves whatever the settings in memory hold, also after a cancelled wizard.
     testedCounts = counts;
 
-    savedFilePath = filePath;
     status = LoadText(successTextId);
     validated = true;
     DoDataExchange(false);

@@ -39,16 +39,12 @@ public:
     // The counts of that packet; the wizard's Finish stores them, a Cancel leaves the settings as
     // they were. Empty before a successful test and after a failed one.
     std::optional<TestedCounts> testedCounts;
-    QString savedAddress;
-    QString savedPort;
-    QString savedFilePath;
     bool validated = false;
     QString status;
     QString address;
     QString port;
     QString filePath;
     int mode = 0; // 0 timer, 1 demo file
-    int savedMode = 0;
     int autoLaunch = 0;
 
     // The handlers of the page's controls.

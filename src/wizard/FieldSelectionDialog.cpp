@@ -520,8 +520,6 @@ void FieldSelectionDialog::ConvertBoxes()
 
 void FieldSelectionDialog::PullFields()
 {
-    eventText = eventCombo->currentText();
-    informationText = informationCombo->currentText();
     showChart = showChartButton->isChecked() ? 1 : 0;
     const int checked = chartTypeGroup->checkedId();
     if (checked >= 0)

@@ -72,8 +72,6 @@ public:
     PreviewCanvas* canvas = nullptr;
     // Where the preview is arranged, in the canvas's coordinates.
     PixRect previewRect;
-    QString eventText;
-    QString informationText;
     // The template page's preview; not owned.
     ScreenLayout* layout = nullptr;
     bool boxSelected = false;

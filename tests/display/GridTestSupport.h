@@ -3,6 +3,7 @@
 #include "BoxGrid.h"
 #include "DataPacket.h"
 #include "FieldBox.h"
+#include "PacketText.h"
 
 #include <QRectF>
 #include <QStringList>
@@ -39,19 +40,6 @@ inline bool Near(float a, double b)
     return std::fabs(double(a) - b) < 1e-4;
 }
 
-// One packet from its records, each written without the leading U+001F, separated by "\n"; the
-// last is the end record "9".
-inline DataPacket PacketFromRecords(const QString& records)
-{
-    QString text;
-    for (const QString& record : records.split(u'\n', Qt::SkipEmptyParts))
-        text += QChar(0x1F) + record + u'\r';
-    DataPacket packet;
-    if (!DataPacket::Parse(text, packet))
-        qFatal("fixture packet does not parse");
-    return packet;
-}
-
 // The packet fixture of the refresh tests: sides A, B and C, each with the event Window, whose
 // time is the argument. Side A grades at 60/120/180/240 with 45 % at A and reports its counters;
 // side B grades at 30/60/90/100 and reports none; side C exists only to be ignored.
@@ -63,7 +51,6 @@ inline DataPacket RefreshPacket(int time)
                                             "2,A,Window,%1,130,60,1,45,120,2,30,180,3,15,240,4,7,300,5,3\n"
                                             "4,A,Window,%1,0,241\n"
                                             "2,B,Window,%1,50,30,1,10,60,2,20,90,3,30,100,4,30,200,5,10\n"
-                                            "2,C,Window,%1,50,30,1,10,60,2,20,90,3,30,100,4,30,200,5,10\n"
-                                            "9\n")
+                                            "2,C,Window,%1,50,30,1,10,60,2,20,90,3,30,100,4,30,200,5,10\n")
                                  .arg(t));
 }

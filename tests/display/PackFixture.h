@@ -1,11 +1,10 @@
 #pragma once
 
 #include "DisplayValues.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "ResourceModule.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -16,17 +15,12 @@ class PackFixture {
 public:
     PackFixture()
     {
-        ProgramPaths::SetProgramPathForTests(dir.filePath(QStringLiteral("zavora")));
         QFile::copy(QStringLiteral(ZAVORA_TEST_PACKS "/pack-fr.rcc"), dir.filePath(QStringLiteral("ZIDODOV.rcc")));
         QFile::copy(QStringLiteral(ZAVORA_TEST_PACKS "/pack-broken.rcc"), dir.filePath(QStringLiteral("broken.rcc")));
         QFile::copy(
             QStringLiteral(ZAVORA_FIXTURES "/display/garbage.rcc"), dir.filePath(QStringLiteral("VIVERUD.rcc")));
     }
-    ~PackFixture()
-    {
-        LanguageModule = nullptr;
-        ProgramPaths::SetProgramPathForTests(QString());
-    }
+    ~PackFixture() { LanguageModule = nullptr; }
 
     // Loads the French pack and makes it current; false when it cannot be loaded.
     bool UseFrench()
@@ -37,6 +31,6 @@ public:
     }
     void UseEnglish() { LanguageModule = nullptr; }
 
-    QTemporaryDir dir;
+    ProgramFolder dir;
     std::unique_ptr<ResourceModule> french;
 };

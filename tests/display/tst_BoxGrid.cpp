@@ -536,7 +536,7 @@ void tst_BoxGrid::refreshLineZonesFromHugeLimits()
 {
     // The timer's limits are saturated at the int range; the top zone stays there too.
     const DataPacket packet = PacketFromRecords(
-        QStringLiteral("1,Night\n2,A,Window,75,130,2147483647,1,45,120,2,30,180,3,15,240,4,7,2147483647,5,3\n9\n"));
+        QStringLiteral("1,Night\n2,A,Window,75,130,2147483647,1,45,120,2,30,180,3,15,240,4,7,2147483647,5,3\n"));
     auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("line"), 0, 10, true, 4);
     chart->SetSide(QStringLiteral("A"));
     chart->SetEvent(QStringLiteral("Window"));

@@ -18,7 +18,7 @@ SideRecord LaneSide(const QString& times, bool withLaneEvent = true)
     QString records = QStringLiteral("1,Lane\n3,A,Window,8,3,152,2\n");
     if (withLaneEvent)
         records += QStringLiteral("2,A,Window,75,130,60,1,45,120,2,30,180,3,15,240,4,7,300,5,3\n");
-    records += QStringLiteral("4,A,Window,%1\n9\n").arg(times);
+    records += QStringLiteral("4,A,Window,%1\n").arg(times);
     const DataPacket packet = PacketFromRecords(records);
     return packet.sides.at(QStringLiteral("A"));
 }

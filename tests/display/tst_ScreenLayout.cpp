@@ -25,7 +25,7 @@ DataPacket SidesPacket(int sides, const QString& start = QStringLiteral("10:00:0
                               "4,%1,Window,75\n")
                    .arg(name);
     }
-    return PacketFromRecords(records + QStringLiteral("9\n"));
+    return PacketFromRecords(records);
 }
 
 // A one-box grid showing the total cars of side A.
@@ -296,10 +296,8 @@ void tst_ScreenLayout::chartResetUsesDrawnPacket()
 
     QVERIFY(DataManager::Initialize());
     if (!storedStart.isEmpty()) {
-        QString wire;
-        for (const QString& record : {QStringLiteral("1,Later,%1,2:00:00 PM").arg(storedStart),
-                 QStringLiteral("2,A,Window,75,130,60,1,10,120,2,20,180,3,30,240,4,30,300,5,10"), QStringLiteral("9")})
-            wire += QChar(0x1F) + record + QStringLiteral("\r\n");
+        const QString wire = PacketText(QStringLiteral("1,Later,%1,2:00:00 PM\n").arg(storedStart)
+            + QStringLiteral("2,A,Window,75,130,60,1,10,120,2,20,180,3,30,240,4,30,300,5,10"));
         QVERIFY(DataManager::PutDataPacket(wire));
     }
     layout.Update(SidesPacket(1, drawnStart));

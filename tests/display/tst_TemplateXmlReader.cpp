@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "DisplayValues.h"
 #include "PackFixture.h"
+#include "ProgramPaths.h"
 #include "TextHelpers.h"
 
 #include <QTest>

@@ -4,6 +4,7 @@
 #include "DisplayFixture.h"
 #include "DisplayValues.h"
 #include "Logger.h"
+#include "ProgramFolder.h"
 #include "ProgramPaths.h"
 #include "TrayPort.h"
 
@@ -13,7 +14,6 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -90,7 +90,7 @@ private slots:
     void emptyWorkAreaFallsBackToThePrimaryScreen();
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<AppSettings> settings;
 };
 
@@ -101,9 +101,8 @@ void tst_CMainFrame::initTestCase()
 
 void tst_CMainFrame::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<ProgramFolder>();
     QVERIFY(folder->isValid());
-    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
     ConfigManager::Instance()->Unload();
     ConfigManager::Instance()->Load(true);
     Logger::Initialize();

@@ -3,14 +3,13 @@
 #include "CQELView.h"
 #include "MainFrameFactory.h"
 #include "ConfigManager.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "TrayPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -39,15 +38,14 @@ private slots:
     void wizardChangingTheDisplayMovesTheFrame();
 
 private:
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<AppSettings> settings;
 };
 
 void tst_CMainFrameScreens::init()
 {
     QCOMPARE(QGuiApplication::screens().size(), 2);
-    folder = std::make_unique<QTemporaryDir>();
-    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
+    folder = std::make_unique<ProgramFolder>();
     ConfigManager::Instance()->Unload();
     ConfigManager::Instance()->Load(true);
     settings = std::make_unique<AppSettings>();

@@ -12,7 +12,7 @@
 #include "LayoutSnapshot.h"
 #include "MainFrameFactory.h"
 #include "MessageRelay.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "QELMessageBox.h"
 #include "ResourceModule.h"
 #include "SystemManager.h"
@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -234,15 +233,14 @@ private:
     // A view of the shipped two-lane chart template; null when the template cannot be staged.
     std::unique_ptr<CQELView> MakeChartView();
 
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<AppSettings> settings;
 };
 
 void tst_CQELView::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<ProgramFolder>();
     QVERIFY(folder->isValid());
-    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("templates")));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
         folder->filePath(QStringLiteral("templates/two-lanes.xml"))));

@@ -3,14 +3,13 @@
 #include "ConfigManager.h"
 #include "DisplayFixture.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -78,7 +77,7 @@ private:
     bool serverRuns;
     QProcess windowManager;
     std::unique_ptr<QProcess> trayHost;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<AppSettings> settings;
 };
 
@@ -109,9 +108,8 @@ void tst_X11Frame::cleanupTestCase()
 
 void tst_X11Frame::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<ProgramFolder>();
     QVERIFY(folder->isValid());
-    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
     ConfigManager::Instance()->Unload();
     ConfigManager::Instance()->Load(true);
     settings = std::make_unique<AppSettings>();

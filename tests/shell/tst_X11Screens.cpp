@@ -2,7 +2,7 @@
 #include "CMainFrame.h"
 #include "ConfigManager.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -90,7 +89,7 @@ private:
     bool serverRuns;
     QProcess windowManager;
     QProcess trayHost;
-    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<ProgramFolder> folder;
     std::unique_ptr<AppSettings> settings;
 };
 
@@ -132,9 +131,8 @@ void tst_X11Screens::cleanupTestCase()
 
 void tst_X11Screens::init()
 {
-    folder = std::make_unique<QTemporaryDir>();
+    folder = std::make_unique<ProgramFolder>();
     QVERIFY(folder->isValid());
-    ProgramPaths::SetProgramPathForTests(folder->filePath(QStringLiteral("zavora")));
     ConfigManager::Instance()->Unload();
     ConfigManager::Instance()->Load(true);
     settings = std::make_unique<AppSettings>();

@@ -4,10 +4,11 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DataPacket.h"
+#include "FakeWizardUi.h"
 #include "FieldSelectionDialog.h"
-#include "ProgramPaths.h"
+#include "PacketText.h"
+#include "ProgramFolder.h"
 #include "TemplatePreviewDialog.h"
-#include "WizardUi.h"
 #include "ZAVOPropertySheet.h"
 
 #include <QAbstractButton>
@@ -15,42 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
-
-// Records every box the wizard would show, so that the tests run without a user.
-class RecordingWizardUi : public WizardUi {
-public:
-    void Warning(QWidget*, const QString& caption, const QString& text) override
-    {
-        captions << caption;
-        warnings << text;
-    }
-    void Critical(QWidget*, const QString& caption, const QString& text) override
-    {
-        captions << caption;
-        warnings << text;
-    }
-
-    QStringList captions;
-    QStringList warnings;
-};
-
-// One packet from its records, each written without the leading U+001F, separated by "\n"; the
-// end record "9" is added.
-inline DataPacket PacketFromRecords(const QString& records)
-{
-    QString text;
-    for (const QString& record : records.split(u'\n', Qt::SkipEmptyParts))
-        text += QChar(0x1F) + record + u'\r';
-    text += QChar(0x1F) + QStringLiteral("9\r");
-    DataPacket packet;
-    if (!DataPacket::Parse(text, packet))
-        qFatal("fixture packet does not parse");
-    return packet;
-}
 
 // An event record of side and name with the grade limits 60/120/180/240/300.
 inline QString EventRecordText(const QString& side, const QString& name)
@@ -122,7 +90,6 @@ class WizardFolder {
 public:
     WizardFolder()
     {
-        ProgramPaths::SetProgramPathForTests(dir.filePath(QStringLiteral("zavora")));
         QDir(dir.path()).mkdir(QStringLiteral("templates"));
         ConfigManager::Instance()->Unload();
         ConfigManager::Instance()->Load(true);
@@ -132,7 +99,6 @@ public:
     {
         SetWizardUi(nullptr);
         ConfigManager::Instance()->Unload();
-        ProgramPaths::SetProgramPathForTests(QString());
     }
 
     QString TemplatePath(const QString& fileName) const
@@ -150,8 +116,8 @@ public:
         ConfigManager::Instance()->SetString(section, key, value);
     }
 
-    QTemporaryDir dir;
-    RecordingWizardUi ui;
+    ProgramFolder dir;
+    FakeWizardUi ui;
 };
 
 // The wizard's sheet with its three pages, the connection page holding a validated sample packet.

@@ -2,9 +2,11 @@
 // their layout:  wizard_page_screens <folder> <Spanish pack>
 #include "PreviewCanvas.h"
 #include "PageTestSupport.h"
+#include "ProgramPaths.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QTemporaryDir>
 
 namespace {
 

@@ -245,7 +245,6 @@ void tst_CommunicationSettingsDialog::demoFileValidates()
     QCOMPARE(TestedCounts(), (QList<int> {3, 2, 0}));
     QVERIFY(page->packet);
     QCOMPARE(page->packet->headerText, QStringLiteral("Two"));
-    QCOMPARE(page->savedFilePath, path(QStringLiteral("two-sides.txt")));
 
     const QStringList log = LogTexts(logPath());
     const qsizetype changed = log.indexOf(QStringLiteral("INFO: Data source has been changed."));

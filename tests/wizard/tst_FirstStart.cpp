@@ -8,6 +8,7 @@
 #include "FieldBox.h"
 #include "PageTestSupport.h"
 #include "PreviewCanvas.h"
+#include "ProgramPaths.h"
 #include "SystemManager.h"
 #include "TestFiles.h"
 #include "WizardTestSupport.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <optional>
