@@ -4,7 +4,7 @@
 #include "DisplayFixture.h"
 #include "Logger.h"
 #include "ProgramFolder.h"
-#include "XvfbServer.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -17,23 +17,10 @@
 
 namespace {
 
-// The X server, the window manager and the tray host answer in their own time, slowly on a
-// loaded machine.
-constexpr int desktopWaitMs = 20000;
-
-QString Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 // The window's _NET_WM_STATE list as xprop shows it: "_NET_WM_STATE_ABOVE, ...", or empty.
 QString StatesOf(WId window)
 {
-    const QString line = Run(QStringLiteral("xprop"),
+    const QString line = ToolOutput(QStringLiteral("xprop"),
         {QStringLiteral("-id"), QStringLiteral("0x%1").arg(window, 0, 16), QStringLiteral("_NET_WM_STATE")});
     const qsizetype equals = line.indexOf(u'=');
     return equals < 0 ? QString() : line.mid(equals + 1).trimmed();
@@ -42,7 +29,7 @@ QString StatesOf(WId window)
 // The windows the window manager manages.
 QString ManagedWindows()
 {
-    return Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
+    return ToolOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST")});
 }
 
 } // namespace
@@ -89,13 +76,7 @@ void tst_X11Frame::initTestCase()
     }
     QVERIFY2(serverRuns, "Xvfb did not start");
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    windowManager.setProcessChannelMode(QProcess::MergedChannels);
-    windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(windowManager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id")),
-        desktopWaitMs);
+    QVERIFY(StartWindowManager(windowManager));
 }
 
 void tst_X11Frame::cleanupTestCase()
@@ -129,10 +110,7 @@ void tst_X11Frame::cleanup()
 void tst_X11Frame::StartTray()
 {
     trayHost = std::make_unique<QProcess>();
-    trayHost->setProcessChannelMode(QProcess::MergedChannels);
-    trayHost->start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
-    QVERIFY(trayHost->waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), desktopWaitMs);
+    QVERIFY(StartTrayHost(*trayHost));
 }
 
 void tst_X11Frame::EndTray()
@@ -245,22 +223,7 @@ void tst_X11Frame::trayLeavingShowsTheHiddenWindow()
 
 int main(int argc, char** argv)
 {
-    // The X server must run before the application connects to it; without Xvfb the test runs
-    // offscreen and skips.
-    XvfbServer server;
-    const bool serverRuns = server.Start();
-    if (serverRuns) {
-        qputenv("DISPLAY", server.Display());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-        tst_X11Frame test(serverRuns);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return RunOnXvfb<tst_X11Frame>(argc, argv, {"1280x1024x24"});
 }
 
 #include "tst_X11Frame.moc"

@@ -3,7 +3,7 @@
 #include "ConfigManager.h"
 #include "Logger.h"
 #include "ProgramFolder.h"
-#include "XvfbServer.h"
+#include "X11Desktop.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -18,19 +18,6 @@
 
 namespace {
 
-// The X server, the window manager and the tray host answer in their own time, slowly on a
-// loaded machine.
-constexpr int desktopWaitMs = 20000;
-
-QString Run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000))
-        return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
-
 QString HexId(WId window)
 {
     return QStringLiteral("0x%1").arg(window, 0, 16);
@@ -41,8 +28,8 @@ QString HexId(WId window)
 QString ServerState(WId window)
 {
     const QString tree
-        = Run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), HexId(window)});
-    const QString info = Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), HexId(window)});
+        = ToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), HexId(window)});
+    const QString info = ToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-id"), HexId(window)});
     const QRegularExpressionMatch root
         = QRegularExpression(QStringLiteral("Root window id: (0x[0-9a-f]+)")).match(tree);
     const QRegularExpressionMatch mapped = QRegularExpression(QStringLiteral("Map State: (\\w+)")).match(info);
@@ -56,7 +43,7 @@ QString RootOf(int screen)
 {
     const QString display = qEnvironmentVariable("DISPLAY") + u'.' + QString::number(screen);
     const QString info
-        = Run(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root")});
+        = ToolOutput(QStringLiteral("xwininfo"), {QStringLiteral("-display"), display, QStringLiteral("-root")});
     return QRegularExpression(QStringLiteral("Window id: (0x[0-9a-f]+)")).match(info).captured(1);
 }
 
@@ -105,17 +92,8 @@ void tst_X11Screens::initTestCase()
     // Two X screens: neither is a part of the other's desktop.
     QVERIFY(!QGuiApplication::screens().at(0)->virtualSiblings().contains(QGuiApplication::screens().at(1)));
 
-    windowManager.setProcessChannelMode(QProcess::MergedChannels);
-    windowManager.start(QStringLiteral("openbox"), {});
-    QVERIFY(windowManager.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        Run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-            .contains(QStringLiteral("window id")),
-        desktopWaitMs);
-    trayHost.setProcessChannelMode(QProcess::MergedChannels);
-    trayHost.start(QStringLiteral("trayer"), {QStringLiteral("--edge"), QStringLiteral("bottom")});
-    QVERIFY(trayHost.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), desktopWaitMs);
+    QVERIFY(StartWindowManager(windowManager));
+    QVERIFY(StartTrayHost(trayHost));
 }
 
 void tst_X11Screens::cleanupTestCase()
@@ -189,22 +167,7 @@ void tst_X11Screens::moveToTheOtherScreenShowsTheFrame()
 
 int main(int argc, char** argv)
 {
-    // The X server must run before the application connects to it; without Xvfb the test runs
-    // offscreen and skips.
-    XvfbServer server({"1024x768x24", "1024x768x24"});
-    const bool serverRuns = server.Start();
-    if (serverRuns) {
-        qputenv("DISPLAY", server.Display());
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    int result = 0;
-    {
-        QApplication application(argc, argv);
-        QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-        tst_X11Screens test(serverRuns);
-        result = QTest::qExec(&test, argc, argv);
-    }
-    return result;
+    return RunOnXvfb<tst_X11Screens>(argc, argv, {"1024x768x24", "1024x768x24"});
 }
 
 #include "tst_X11Screens.moc"
