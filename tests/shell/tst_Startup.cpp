@@ -1126,6 +1126,31 @@ int threadCount()
     return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
+// The stalled file system mounted on `mount` for one case, serving `file` (with `options`); at the
+// end of its input it unmounts and ends, so it does when the case ends, also half-way.
+struct StalledMount {
+    StalledMount(const QString& mount, const QString& file, const QStringList& options = {})
+    {
+        ChildProcess::Options pipes;
+        pipes.input = true;
+        pipes.output = true;
+        started = QDir().mkpath(mount)
+            && fileSystem.Start(QStringList {QStringLiteral(STALLED_FS), mount, file} + options, pipes);
+        if (started)
+            state = fileSystem.ReadLine();
+    }
+    ~StalledMount()
+    {
+        fileSystem.CloseInput();
+        fileSystem.Wait();
+    }
+
+    ChildProcess fileSystem;
+    bool started = false;
+    // "mounted" once it serves; else why not, or empty when it could not mount.
+    QByteArray state;
+};
+
 } // namespace
 
 void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
@@ -1134,21 +1159,11 @@ void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
     // mount: neither closing nor cancelling the source wakes the acquisition thread.
     ClearEarlierExitRequest();
     const QString mount = root.filePath(QStringLiteral("hung-mount"));
-    QVERIFY(QDir().mkpath(mount));
-    ChildProcess fileSystem;
-    ChildProcess::Options pipes;
-    pipes.input = true;
-    pipes.output = true;
-    QVERIFY(fileSystem.Start(
-        {QStringLiteral(STALLED_FS), mount, QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt")}, pipes));
-    // At the end of its input it unmounts and ends, also when the case fails half-way.
-    const auto unmount = qScopeGuard([&fileSystem] {
-        fileSystem.CloseInput();
-        fileSystem.Wait();
-    });
-    const QByteArray state = fileSystem.ReadLine();
-    if (state != "mounted")
-        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+    StalledMount stalled(mount, QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"));
+    QVERIFY(stalled.started);
+    if (stalled.state != "mounted")
+        QSKIP(stalled.state.isEmpty() ? "the file system did not start" : stalled.state.constData());
+    ChildProcess& fileSystem = stalled.fileSystem;
     QVERIFY(WriteBytes(iniPath(), SettingsText(QDir(mount).filePath(QStringLiteral("demo.txt")), true)));
     const QByteArray before = ReadBytes(iniPath());
 
@@ -1195,21 +1210,12 @@ void tst_Startup::signalDuringAConnectionTestThatNeverEndsEndsTheProgram()
     // cancel cannot end that test, so the exit leaves it behind.
     ClearEarlierExitRequest();
     const QString mount = root.filePath(QStringLiteral("hung-test-mount"));
-    QVERIFY(QDir().mkpath(mount));
-    ChildProcess fileSystem;
-    ChildProcess::Options pipes;
-    pipes.input = true;
-    pipes.output = true;
-    QVERIFY(fileSystem.Start({QStringLiteral(STALLED_FS), mount,
-                                 QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), QStringLiteral("--stall-first")},
-        pipes));
-    const auto unmount = qScopeGuard([&fileSystem] {
-        fileSystem.CloseInput();
-        fileSystem.Wait();
-    });
-    const QByteArray state = fileSystem.ReadLine();
-    if (state != "mounted")
-        QSKIP(state.isEmpty() ? "the file system did not start" : state.constData());
+    StalledMount stalled(
+        mount, QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), {QStringLiteral("--stall-first")});
+    QVERIFY(stalled.started);
+    if (stalled.state != "mounted")
+        QSKIP(stalled.state.isEmpty() ? "the file system did not start" : stalled.state.constData());
+    ChildProcess& fileSystem = stalled.fileSystem;
 
     // The configured demo file is missing: Yes to the question, then the wizard's connection page
     // on the file of the hung mount; the signal comes once its read hangs.
