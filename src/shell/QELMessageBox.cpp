@@ -98,14 +98,6 @@ void QELMessageBox::setVisible(bool visible)
     QDialog::setVisible(visible);
 }
 
-QPoint QELMessageBox::CentredPosition(const PixRect& area, const QSize& boxSize)
-{
-    // C++ division truncates toward zero, as the placement rule asks.
-    const int x = area.left + ((area.right - area.left) / 2 - boxSize.width() / 2);
-    const int y = area.top + ((area.bottom - area.top) / 2 - boxSize.height() / 2);
-    return {x, y};
-}
-
 void QELMessageBox::OnInitDialog()
 {
     textControl->setText(text);

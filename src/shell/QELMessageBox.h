@@ -49,9 +49,6 @@ public:
     // `displays` when there is one and it is attached (otherwise displayRect stays as it is).
     void Setup(const QString& message, int boxType, bool centreBox, const QList<devices>& displays);
 
-    // Top-left corner that centres a box of `boxSize` in `area`, with truncating divisions.
-    static QPoint CentredPosition(const PixRect& area, const QSize& boxSize);
-
     int type = 0;
     bool centre = false;
     QString text;

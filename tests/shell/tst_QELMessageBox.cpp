@@ -1,5 +1,7 @@
 #include "QELMessageBox.h"
 
+#include "FrameCentring.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -86,7 +88,7 @@ void tst_QELMessageBox::centredPosition()
     QFETCH(PixRect, area);
     QFETCH(QSize, box);
     QFETCH(QPoint, position);
-    QCOMPARE(QELMessageBox::CentredPosition(area, box), position);
+    QCOMPARE(FrameCentring::CentredPosition(area, box), position);
 }
 
 void tst_QELMessageBox::types_data()

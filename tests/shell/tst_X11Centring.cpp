@@ -2,6 +2,7 @@
 #include "ConfigManager.h"
 #include "DisplayFixture.h"
 #include "FieldSelectionDialog.h"
+#include "FrameCentring.h"
 #include "QELMessageBox.h"
 #include "TemplatePreviewDialog.h"
 #include "ProgramPaths.h"
@@ -180,7 +181,7 @@ void tst_X11Centring::sheetFrameIsCentredAtItsFirstShow()
     QVERIFY(QTest::qWaitForWindowExposed(&sheet, desktopWaitMs));
     // The window manager has framed the window: a title bar above it.
     QTRY_VERIFY_WITH_TIMEOUT(sheet.frameGeometry().height() > sheet.height(), desktopWaitMs);
-    const QPoint expected = QELMessageBox::CentredPosition(area, sheet.frameGeometry().size());
+    const QPoint expected = FrameCentring::CentredPosition(area, sheet.frameGeometry().size());
     QTRY_VERIFY2_WITH_TIMEOUT(sheet.frameGeometry().topLeft() == expected,
         qPrintable(QStringLiteral("frame %1, expected at %2,%3")
                        .arg(Describe(sheet.frameGeometry()))
@@ -204,7 +205,7 @@ void tst_X11Centring::messageBoxFrameIsCentredAtItsFirstShow()
     box.open();
     QVERIFY(QTest::qWaitForWindowExposed(&box, desktopWaitMs));
     QTRY_VERIFY_WITH_TIMEOUT(box.frameGeometry().height() > box.height(), desktopWaitMs);
-    const QPoint expected = QELMessageBox::CentredPosition(area, box.frameGeometry().size());
+    const QPoint expected = FrameCentring::CentredPosition(area, box.frameGeometry().size());
     QTRY_VERIFY2_WITH_TIMEOUT(box.frameGeometry().topLeft() == expected,
         qPrintable(QStringLiteral("frame %1, expected at %2,%3")
                        .arg(Describe(box.frameGeometry()))

@@ -1,7 +1,5 @@
 #include "FrameCentring.h"
 
-#include "QELMessageBox.h"
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -95,7 +93,7 @@ QMargins FrameCentring::FrameMargins() const
 void FrameCentring::Place(const QMargins& margins)
 {
     placedFrame = window.size().grownBy(margins);
-    const QPoint frameCorner = QELMessageBox::CentredPosition(area, placedFrame);
+    const QPoint frameCorner = CentredPosition(area, placedFrame);
     // The client area is placed, not the frame: Qt would place a frame by what it believes the
     // frame to be, which is what may be out of date.
     window.setGeometry(QRect(frameCorner + QPoint(margins.left(), margins.top()), window.size()));
@@ -125,4 +123,12 @@ bool FrameCentring::eventFilter(QObject* watched, QEvent* event)
     if (watched == &window && event->type() == QEvent::Hide)
         following = false;
     return QObject::eventFilter(watched, event);
+}
+
+QPoint FrameCentring::CentredPosition(const PixRect& area, const QSize& frameSize)
+{
+    // C++ division truncates toward zero, as the placement rule asks.
+    const int x = area.left + ((area.right - area.left) / 2 - frameSize.width() / 2);
+    const int y = area.top + ((area.bottom - area.top) / 2 - frameSize.height() / 2);
+    return {x, y};
 }

@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 
 class QWidget;
@@ -27,6 +28,9 @@ public:
     // Centres the frame in `area` now, and again as the window manager frames the window, until
     // the window is hidden.
     void Centre(const PixRect& area);
+
+    // Top-left corner that centres a frame of `frameSize` in `area`, with truncating divisions.
+    static QPoint CentredPosition(const PixRect& area, const QSize& frameSize);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
