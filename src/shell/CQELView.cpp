@@ -8,10 +8,11 @@
 #include "LayoutSnapshot.h"
 #include "QELMessageBox.h"
 #include "ResourceModule.h"
+#include "Startup.h"
 #include "SystemManager.h"
-#include "TextHelpers.h"
 #include "TemplateXmlReader.h"
-#include "WizardRunner.h"
+#include "TextHelpers.h"
+#include "WizardFinish.h"
 
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -37,7 +38,8 @@ CQELView::CQELView(AppSettings& settings, QWidget* parent)
     , statusClock(std::make_unique<QtStatusClock>())
 {
     sequencer = std::make_unique<StatusSequencer>(static_cast<StatusPopup&>(*this), *statusClock, LoadText);
-    runWizard = RunConfigWizard;
+    runWizard
+        = [](AppSettings& wizardSettings, bool centre) { return ConfigureThroughWizard(wizardSettings, centre, {}); };
     // Every paint covers the whole area itself, so the background is never erased first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);

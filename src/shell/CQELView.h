@@ -59,7 +59,8 @@ public:
     // The frame that holds the view, once it is set up; the view moves it after a wizard run
     // that changed the display.
     QPointer<CMainFrame> frame;
-    // Runs the configuration wizard: RunConfigWizard unless a test replaces it.
+    // Runs the configuration wizard and applies its Finish: ConfigureThroughWizard unless a test
+    // replaces it.
     std::function<bool(AppSettings&, bool centre)> runWizard;
     // Shows the message box that ends a failed reconnection; a QMessageBox unless replaced.
     std::function<void(const QString&)> showAlert;

@@ -8,6 +8,7 @@
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
 #include "TextHelpers.h"
+#include "WizardFinish.h"
 #include "WizardRunner.h"
 
 #include <QApplication>
@@ -37,8 +38,8 @@ bool Ask(const StartupDialogs& dialogs, unsigned textId)
 // failed, after which the user chose to end, is no way on.
 bool ConfigWizard(const StartupDialogs& dialogs, AppSettings& settings)
 {
-    const bool finished
-        = dialogs.runConfigWizard ? dialogs.runConfigWizard(settings, true) : RunConfigWizard(settings, true);
+    const bool finished = dialogs.runConfigWizard ? dialogs.runConfigWizard(settings, true)
+                                                  : ConfigureThroughWizard(settings, true, dialogs);
     return finished && !settings.exitRequested;
 }
 

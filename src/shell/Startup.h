@@ -1,17 +1,23 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class AppSettings;
 
-// The questions and dialogs that start-up may show. Each empty member takes the program's own:
-// a Yes/No message box, RunConfigWizard and RunLanguageDialog.
+// The questions and dialogs that start-up and the wizard's Finish may show. Each empty member
+// takes the program's own: a Yes/No message box, ConfigureThroughWizard, RunLanguageDialog and an
+// error box.
 struct StartupDialogs {
     // Asks the question of string `textId` (149: the settings, 150: the connection) with Yes and No;
     // true for Yes.
     std::function<bool(unsigned textId)> askYesNo;
     std::function<bool(AppSettings&, bool centreOnFirstDisplay)> runConfigWizard;
     std::function<bool(AppSettings&)> runLanguageDialog;
+    // Shows an error: in the program's own box, topmost and centred on the first display, when
+    // `centred`; otherwise in a plain box titled with the program's name.
+    std::function<void(const QString& text, bool centred)> showError;
     // True once the program has been asked to end (a signal), so that a question or dialog that
     // closed for that reason is not logged as the user's answer; empty: never.
     std::function<bool()> exitRequested;

@@ -13,6 +13,7 @@
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
 #include "TextHelpers.h"
+#include "WizardModel.h"
 #include "WizardUi.h"
 #include "ZAVOPropertySheet.h"
 
@@ -95,8 +96,8 @@ void KeepForLife(std::shared_ptr<ConnectionTestRun> run)
 
 } // namespace
 
-CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
-    : ZavoPage(dialogId, parent)
+CommunicationSettingsDialog::CommunicationSettingsDialog(WizardModel& model, QWidget* parent)
+    : ZavoPage(dialogId, model, parent)
 {
     timerRadio = new QRadioButton(ControlText(1023), this);
     timerPrompt = new QLabel(ControlText(1035), this);
@@ -180,9 +181,9 @@ CommunicationSettingsDialog::CommunicationSettingsDialog(QWidget* parent)
 
 CommunicationSettingsDialog::~CommunicationSettingsDialog() = default;
 
-AppSettings& CommunicationSettingsDialog::Settings() const
+WizardChoices& CommunicationSettingsDialog::Choices() const
 {
-    return settings ? *settings : *GetAppSettings();
+    return Model().choices;
 }
 
 void CommunicationSettingsDialog::OnInitDialog()
@@ -191,34 +192,38 @@ void CommunicationSettingsDialog::OnInitDialog()
     if (!config || !config->Load(false))
         return;
 
-    SettingsKeys::ReadNumber(*config, SettingsKeys::dataFromFile, mode);
-    if (mode != 0)
+    WizardChoices& choices = Choices();
+    int fromFile = 0;
+    SettingsKeys::ReadNumber(*config, SettingsKeys::dataFromFile, fromFile);
+    if (fromFile != 0)
         OnFileSource();
     else
         OnTimerSource();
 
-    SettingsKeys::Read(*config, SettingsKeys::address, address);
+    SettingsKeys::Read(*config, SettingsKeys::address, choices.address);
     int number = 0;
     SettingsKeys::Read(*config, SettingsKeys::port, number);
-    port = number == 0 ? QString() : QString::number(number);
+    choices.port = number == 0 ? QString() : QString::number(number);
 
     QString text;
     SettingsKeys::Read(*config, SettingsKeys::filePath, text);
     if (!text.isEmpty())
-        filePath = text;
-    SettingsKeys::Read(*config, SettingsKeys::autoLaunch, autoLaunch);
+        choices.filePath = text;
+    int launch = 0;
+    SettingsKeys::Read(*config, SettingsKeys::autoLaunch, launch);
+    choices.autoLaunch = launch != 0;
     DoDataExchange(false);
 }
 
 void CommunicationSettingsDialog::OnSetActive()
 {
     // The sheet shows no Back button on its first page.
-    SetWizardButtons(validated ? unsigned(WizardNext) : 0U);
+    SetWizardButtons(validated ? WizardButtonFlags(WizardButton::Next) : WizardButtonFlags());
 }
 
 void CommunicationSettingsDialog::OnKillActive()
 {
-    // The runner reads the fields after the sheet closed.
+    // The runner reads the choices after the sheet closed.
     DoDataExchange(true);
 }
 
@@ -232,26 +237,27 @@ bool CommunicationSettingsDialog::validatePage()
 
 void CommunicationSettingsDialog::DoDataExchange(bool saveAndValidate)
 {
+    WizardChoices& choices = Choices();
     if (saveAndValidate) {
         status = statusLabel->text();
-        address = addressEdit->text();
-        port = portEdit->text();
-        filePath = filePathEdit->text();
-        mode = fileRadio->isChecked() ? 1 : 0;
-        autoLaunch = autoLaunchCheck->isChecked() ? 1 : 0;
+        choices.address = addressEdit->text();
+        choices.port = portEdit->text();
+        choices.filePath = filePathEdit->text();
+        choices.mode = fileRadio->isChecked() ? DataSourceMode::DemoFile : DataSourceMode::Timer;
+        choices.autoLaunch = autoLaunchCheck->isChecked();
         return;
     }
     statusLabel->setText(status);
-    addressEdit->setText(address);
-    portEdit->setText(port);
-    filePathEdit->setText(filePath);
-    (mode == 0 ? timerRadio : fileRadio)->setChecked(true);
-    autoLaunchCheck->setChecked(autoLaunch != 0);
+    addressEdit->setText(choices.address);
+    portEdit->setText(choices.port);
+    filePathEdit->setText(choices.filePath);
+    (choices.mode == DataSourceMode::Timer ? timerRadio : fileRadio)->setChecked(true);
+    autoLaunchCheck->setChecked(choices.autoLaunch);
 }
 
 void CommunicationSettingsDialog::EnableGroups()
 {
-    const bool timer = mode == 0;
+    const bool timer = Choices().mode == DataSourceMode::Timer;
     for (QWidget* control : {static_cast<QWidget*>(timerPrompt), static_cast<QWidget*>(addressLabel),
              static_cast<QWidget*>(addressEdit), static_cast<QWidget*>(portLabel), static_cast<QWidget*>(portEdit)})
         control->setEnabled(timer);
@@ -267,41 +273,43 @@ void CommunicationSettingsDialog::OnChangeAddressOrPort()
 
 void CommunicationSettingsDialog::OnTimerSource()
 {
-    mode = 0;
+    Choices().mode = DataSourceMode::Timer;
     EnableGroups();
     statusLabel->setText(QString());
-    SetWizardButtons(0);
+    SetWizardButtons({});
 }
 
 void CommunicationSettingsDialog::OnFileSource()
 {
-    mode = 1;
+    Choices().mode = DataSourceMode::DemoFile;
     EnableGroups();
     statusLabel->setText(QString());
-    SetWizardButtons(0);
+    SetWizardButtons({});
 }
 
 bool CommunicationSettingsDialog::IsDataSourceUnchanged() const
 {
     // Compared with the source the acquisition was started with, whatever the page showed when it
     // was created.
-    const AppSettings& inUse = Settings();
-    if (mode == 0) {
-        return !inUse.dataFromFile && !address.isEmpty() && !port.isEmpty() && address == inUse.source
-            && ParseInt32(port) == inUse.port;
+    const AppSettings& inUse = Model().Settings();
+    const WizardChoices& choices = Choices();
+    if (choices.mode == DataSourceMode::Timer) {
+        return !inUse.dataFromFile && !choices.address.isEmpty() && !choices.port.isEmpty()
+            && choices.address == inUse.source && ParseInt32(choices.port) == inUse.port;
     }
-    return inUse.dataFromFile && !filePath.isEmpty() && filePath == inUse.source;
+    return inUse.dataFromFile && !choices.filePath.isEmpty() && choices.filePath == inUse.source;
 }
 
 std::unique_ptr<CommunicationInterface> CommunicationSettingsDialog::CreateCommunicator() const
 {
-    if (mode != 0)
-        return std::make_unique<FileCommunicator>(filePath);
+    const WizardChoices& choices = Choices();
+    if (choices.mode == DataSourceMode::DemoFile)
+        return std::make_unique<FileCommunicator>(choices.filePath);
     // A port the connection cannot use is refused, never cut to 16 bits.
-    const int number = ParseInt32(port);
+    const int number = ParseInt32(choices.port);
     if (number < 1 || number > 65535)
         return nullptr;
-    return std::make_unique<TcpSocketCommunicator>(address, number);
+    return std::make_unique<TcpSocketCommunicator>(choices.address, number);
 }
 
 void CommunicationSettingsDialog::OnValidateIncomingData()
@@ -315,12 +323,11 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
 
     SystemManager* manager = SystemManager::Instance();
     const bool unchanged = IsDataSourceUnchanged();
-    if (!packet)
-        packet = std::make_unique<DataPacket>();
+    DataPacket& sample = Model().sample;
     if (manager && unchanged && manager->running) {
-        packet->Clear();
+        sample.Clear();
         Logger::Info(QStringLiteral("System is already running at this Address and Port."));
-        if (DataManager::GetDataPacket(*packet))
+        if (DataManager::GetDataPacket(sample))
             TestSucceeded();
         else
             TestFailed(noPacketTextId);
@@ -330,21 +337,21 @@ void CommunicationSettingsDialog::OnValidateIncomingData()
     if (!unchanged)
         Logger::Info(QStringLiteral("Data source has been changed."));
     std::unique_ptr<CommunicationInterface> source = CreateCommunicator();
-    packet->Clear();
+    sample.Clear();
     if (!source) {
         // Only a port outside 1 to 65535 gives no source: no connection is tried, and the log says
         // why rather than that nothing was there to test.
-        Logger::Error(
-            QStringLiteral("Connection test failed. The port \"%1\" is not a number from 1 to 65535.").arg(port));
+        Logger::Error(QStringLiteral("Connection test failed. The port \"%1\" is not a number from 1 to 65535.")
+                          .arg(Choices().port));
         TestFailed(noConnectionTextId);
         return;
     }
     Logger::Info(QStringLiteral("Testing Connection with new Data Source."));
-    bool sample = true;
-    const bool opened = manager && TestSource(std::move(source), sample);
+    bool sampled = true;
+    const bool opened = manager && TestSource(std::move(source), sampled);
     if (!opened)
         TestFailed(noConnectionTextId);
-    else if (!sample)
+    else if (!sampled)
         TestFailed(noPacketTextId);
     else
         TestSucceeded();
@@ -411,15 +418,15 @@ bool CommunicationSettingsDialog::TestSource(std::unique_ptr<CommunicationInterf
     }
     worker.join();
     sample = run->sample;
-    if (sample && packet)
-        *packet = run->packet;
+    if (sample)
+        Model().sample = run->packet;
     return run->opened;
 }
 
 void CommunicationSettingsDialog::TestSucceeded()
 {
     std::vector<SideRecord> sides;
-    packet->GetSides(sides);
+    Model().sample.GetSides(sides);
     // A packet without a side gives the later pages no events to offer.
     if (sides.empty()) {
         TestFailed(noPacketTextId);
@@ -432,7 +439,7 @@ void CommunicationSettingsDialog::TestSucceeded()
     counts.maximumCars = first.maximumCars == -1 ? 0 : first.maximumCars;
     // Kept with the page's other choices until Finish: a test alone changes no setting, since the
     // exit saves whatever the settings in memory hold, also after a cancelled wizard.
-    testedCounts = counts;
+    Choices().counts = counts;
 
     status = LoadText(successTextId);
     validated = true;
@@ -442,14 +449,14 @@ void CommunicationSettingsDialog::TestSucceeded()
                      .arg(counts.events)
                      .arg(counts.driveThrus)
                      .arg(counts.maximumCars));
-    SetWizardButtons(WizardNext);
+    SetWizardButtons(WizardButton::Next);
 }
 
 void CommunicationSettingsDialog::TestFailed(unsigned textId)
 {
-    testedCounts.reset();
+    Choices().counts.reset();
     status = LoadText(textId);
-    SetWizardButtons(0);
+    SetWizardButtons({});
     validated = false;
     DoDataExchange(false);
 }
@@ -460,10 +467,10 @@ void CommunicationSettingsDialog::OnBrowseFile()
         = CurrentWizardUi().OpenFileName(this, LoadText(fileDialogTitleId), ProgramPaths::ProgramFolder(),
             LoadText(dataFilesTextId) + QStringLiteral(" (*.txt *.dat)"), QStringLiteral("txt"));
     if (!chosen.isEmpty()) {
-        filePath = chosen;
-        filePathEdit->setText(filePath);
+        Choices().filePath = chosen;
+        filePathEdit->setText(chosen);
     }
-    SetWizardButtons(0);
+    SetWizardButtons({});
 }
 
 void CommunicationSettingsDialog::OnNetworkUtility()

@@ -1,16 +1,13 @@
 #pragma once
 
-#include "TestedCounts.h"
 #include "ZavoPage.h"
 
 #include <QString>
 
 #include <memory>
-#include <optional>
 
-class AppSettings;
 class CommunicationInterface;
-class DataPacket;
+struct WizardChoices;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -18,34 +15,19 @@ class QPushButton;
 class QRadioButton;
 
 // The wizard's first page (dialog 131): where the timer data comes from, the start at log-on,
-// and the connection test that must receive one whole packet before Next is allowed.
+// and the connection test that must receive one whole packet before Next is allowed. Its choices
+// and the test's sample packet and counts go into the model.
 class CommunicationSettingsDialog : public ZavoPage {
     Q_OBJECT
 
 public:
     static constexpr int dialogId = 131;
 
-    explicit CommunicationSettingsDialog(QWidget* parent = nullptr);
+    explicit CommunicationSettingsDialog(WizardModel& model, QWidget* parent = nullptr);
     ~CommunicationSettingsDialog() override;
 
-    QString GetAddress() const { return address; }
-    QString GetPort() const { return port; }
-
-    // The settings whose data source is in use; null means the process-wide ones.
-    AppSettings* settings = nullptr;
-
-    // The sample packet of the last successful test; null before one. The runner deletes it.
-    std::unique_ptr<DataPacket> packet;
-    // The counts of that packet; the wizard's Finish stores them, a Cancel leaves the settings as
-    // they were. Empty before a successful test and after a failed one.
-    std::optional<TestedCounts> testedCounts;
     bool validated = false;
     QString status;
-    QString address;
-    QString port;
-    QString filePath;
-    int mode = 0; // 0 timer, 1 demo file
-    int autoLaunch = 0;
 
     // The handlers of the page's controls.
     void OnChangeAddressOrPort();
@@ -88,10 +70,10 @@ private:
     // The fields into the controls, or with `saveAndValidate` the controls into the fields.
     void DoDataExchange(bool saveAndValidate);
     void EnableGroups();
-    AppSettings& Settings() const;
+    WizardChoices& Choices() const;
     // Runs the connection test of `source` off the user-interface thread, which meanwhile keeps
     // handling events with the sheet disabled; `sample` as for SystemManager::TestConnection, and
-    // the sample goes into `packet`. When the program is asked to end meanwhile, the source is
+    // the sample goes into the model. When the program is asked to end meanwhile, the source is
     // cancelled; a test that still does not end (a read the kernel does not return) is left with
     // the source, and the result is false.
     bool TestSource(std::unique_ptr<CommunicationInterface> source, bool& sample);

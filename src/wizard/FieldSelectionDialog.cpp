@@ -2,7 +2,6 @@
 
 #include "ChartBox.h"
 #include "ColumnBox.h"
-#include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DataPacket.h"
 #include "FieldBox.h"
@@ -10,10 +9,9 @@
 #include "PreviewCanvas.h"
 #include "ScreenLayout.h"
 #include "SettingsKeys.h"
-#include "TemplatePreviewDialog.h"
 #include "TextHelpers.h"
+#include "WizardModel.h"
 #include "WizardUi.h"
-#include "ZAVOPropertySheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -88,8 +86,8 @@ QStringList SideEventNames(const SideRecord& side)
     return names;
 }
 
-FieldSelectionDialog::FieldSelectionDialog(QWidget* parent)
-    : ZavoPage(dialogId, parent)
+FieldSelectionDialog::FieldSelectionDialog(WizardModel& model, QWidget* parent)
+    : ZavoPage(dialogId, model, parent)
 {
     sideCombo = new QComboBox(this);
     eventCombo = new QComboBox(this);
@@ -100,12 +98,13 @@ FieldSelectionDialog::FieldSelectionDialog(QWidget* parent)
     lineButton = new QRadioButton(ControlText(1046), this);
     pieButton = new QRadioButton(ControlText(1038), this);
     chartTypeGroup = new QButtonGroup(this);
-    chartTypeGroup->addButton(barButton, 0);
-    chartTypeGroup->addButton(lineButton, 1);
-    chartTypeGroup->addButton(pieButton, 2);
+    chartTypeGroup->addButton(barButton, int(ChartKind::Bar));
+    chartTypeGroup->addButton(lineButton, int(ChartKind::Line));
+    chartTypeGroup->addButton(pieButton, int(ChartKind::Pie));
     barButton->setChecked(true);
     canvas = new PreviewCanvas(this);
     canvas->SetBackground(previewBackground);
+    canvas->SetLayout(&model.preview);
 
     auto* lists = new QGridLayout;
     lists->addWidget(new QLabel(StaticText(1), this), 0, 0);
@@ -146,22 +145,16 @@ FieldSelectionDialog::FieldSelectionDialog(QWidget* parent)
 
 FieldSelectionDialog::~FieldSelectionDialog() = default;
 
-const DataPacket& FieldSelectionDialog::SamplePacket() const
+ScreenLayout& FieldSelectionDialog::Preview() const
 {
-    static const DataPacket none;
-    const ZAVOPropertySheet* sheet = Sheet();
-    const CommunicationSettingsDialog* connection = sheet ? sheet->ConnectionPage() : nullptr;
-    return connection && connection->packet ? *connection->packet : none;
+    return Model().preview;
 }
 
 void FieldSelectionDialog::OnInitDialog()
 {
     previewRect = canvas->Area();
-    const ZAVOPropertySheet* sheet = Sheet();
-    TemplatePreviewDialog* templates = sheet ? sheet->TemplatePage() : nullptr;
-    layout = templates ? &templates->preview : nullptr;
-    canvas->SetLayout(layout);
     QString stored;
+    int& maxChartLabels = Model().choices.maxChartLabels;
     // The field shows the count as stored.
     if (SettingsKeys::ReadText(*ConfigManager::Instance(), SettingsKeys::maxChartLabels, stored)) {
         labelsEdit->setText(stored);
@@ -187,7 +180,7 @@ void FieldSelectionDialog::OnSetActive()
     informationCombo->clear();
     sideCombo->clear();
     std::vector<SideRecord> sides;
-    SamplePacket().GetSides(sides);
+    Model().sample.GetSides(sides);
     eventCombo->addItem(LoadText(textSelectEvent));
     if (!sides.empty()) {
         const SideRecord& first = sides.front();
@@ -209,14 +202,14 @@ void FieldSelectionDialog::OnSetActive()
     PullFields();
     ShowAllValues();
     RefreshPreviewTexts();
-    SetWizardButtons(WizardBack | WizardFinish);
+    SetWizardButtons(WizardButton::Back | WizardButton::Finish);
     canvas->repaint();
 }
 
 void FieldSelectionDialog::RefillEventList()
 {
-    const SideRecord* side = SamplePacket().FindSide(sideCombo->currentText());
-    const QString boxEvent = layout ? layout->GetSelectedBoxEvent() : QString();
+    const SideRecord* side = Model().sample.FindSide(sideCombo->currentText());
+    const QString boxEvent = Preview().GetSelectedBoxEvent();
     // A box fresh from the template holds a keyword, an edited one the label its list showed.
     const QString shownEvent = LabelFromKeyword(boxEvent);
     eventCombo->clear();
@@ -228,7 +221,7 @@ void FieldSelectionDialog::RefillEventList()
             if (name == boxEvent)
                 selection = eventCombo->count() - 1;
         }
-        if (showChart == 0) {
+        if (!showChart) {
             QStringList extra;
             if (side->present)
                 extra = sideCounters;
@@ -242,11 +235,9 @@ void FieldSelectionDialog::RefillEventList()
     }
     eventCombo->setCurrentIndex(selection);
     if (selection == 0) {
-        if (layout) {
-            layout->SetSelectedBoxEvent(QString());
-            layout->SetSelectedBoxInformation(QString());
-            layout->SetSelectedBoxSide(QString());
-        }
+        Preview().SetSelectedBoxEvent(QString());
+        Preview().SetSelectedBoxInformation(QString());
+        Preview().SetSelectedBoxSide(QString());
         informationCombo->setCurrentIndex(0);
         informationCombo->setEnabled(false);
         RefreshPreviewTexts();
@@ -256,9 +247,9 @@ void FieldSelectionDialog::RefillEventList()
 
 void FieldSelectionDialog::ShowAllValues()
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return;
-    layout->grid->ForEachBox([](Box& box) {
+    Preview().grid->ForEachBox([](Box& box) {
         if (auto* field = dynamic_cast<FieldBox*>(&box))
             field->showValue = true;
     });
@@ -266,9 +257,9 @@ void FieldSelectionDialog::ShowAllValues()
 
 void FieldSelectionDialog::RefreshPreviewTexts()
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return;
-    layout->grid->ForEachBox([this](Box& box) {
+    Preview().grid->ForEachBox([this](Box& box) {
         if (auto* field = dynamic_cast<FieldBox*>(&box))
             field->SetText(
                 ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()), previewTextColour);
@@ -278,7 +269,7 @@ void FieldSelectionDialog::RefreshPreviewTexts()
 void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
 {
     canvas->ArrangeLayout();
-    const bool hit = layout && layout->grid && layout->grid->SelectBoxAt(&point);
+    const bool hit = Preview().grid && Preview().grid->SelectBoxAt(&point);
     if (hit) {
         eventCombo->setEnabled(true);
         sideCombo->setEnabled(true);
@@ -287,11 +278,11 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
         boxSelected = true;
         Redraw();
 
-        const QString information = layout->GetSelectedBoxInformation();
+        const QString information = Preview().GetSelectedBoxInformation();
         informationCombo->setCurrentIndex(
             information.isEmpty() ? 0 : std::max(FindExact(*informationCombo, LabelFromKeyword(information)), 0));
 
-        const QString event = layout->GetSelectedBoxEvent();
+        const QString event = Preview().GetSelectedBoxEvent();
         if (!event.isEmpty()) {
             const int found = FindExact(*eventCombo, LabelFromKeyword(event));
             if (found >= 0) {
@@ -313,24 +304,24 @@ void FieldSelectionDialog::OnLButtonDown(const QPoint& point)
             informationCombo->setEnabled(false);
         }
 
-        const QString side = layout->GetSelectedBoxSide();
+        const QString side = Preview().GetSelectedBoxSide();
         if (!side.isEmpty()) {
             const int found = FindExact(*sideCombo, side);
             if (found >= 0)
                 sideCombo->setCurrentIndex(found);
         } else {
-            layout->SetSelectedBoxSide(sideCombo->currentText());
+            Preview().SetSelectedBoxSide(sideCombo->currentText());
         }
 
-        const ChartKind chartKind = ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase);
-        if (chartKind != ChartKind::None) {
+        const ChartKind selectedKind = ChartKindOf(Preview().GetSelectedBoxChartType(), pageChartCase);
+        if (selectedKind != ChartKind::None) {
             showChartButton->setChecked(true);
             SetChartButtonsEnabled(true);
-            showChart = 1;
-            if (chartKind == ChartKind::Bar || chartKind == ChartKind::Line) {
-                (chartKind == ChartKind::Bar ? barButton : lineButton)->setChecked(true);
+            showChart = true;
+            if (selectedKind == ChartKind::Bar || selectedKind == ChartKind::Line) {
+                (selectedKind == ChartKind::Bar ? barButton : lineButton)->setChecked(true);
                 ApplyLabelsRule(information);
-            } else if (chartKind == ChartKind::Pie) {
+            } else if (selectedKind == ChartKind::Pie) {
                 pieButton->setChecked(true);
                 CloseLabelsField();
                 SelectTargetPercent();
@@ -355,23 +346,23 @@ void FieldSelectionDialog::OnSelChangeEvent()
 {
     const int selection = eventCombo->currentIndex();
     if (boxSelected && selection != 0) {
-        layout->SetSelectedBoxEvent(eventCombo->currentText());
-        layout->SetSelectedBoxSide(sideCombo->currentText());
-        const SideRecord* side = SamplePacket().FindSide(sideCombo->currentText());
+        Preview().SetSelectedBoxEvent(eventCombo->currentText());
+        Preview().SetSelectedBoxSide(sideCombo->currentText());
+        const SideRecord* side = Model().sample.FindSide(sideCombo->currentText());
         const int events = side ? int(SideEventNames(*side).size()) : 0;
         if (selection > events) {
             informationCombo->setCurrentIndex(0);
-            layout->SetSelectedBoxInformation(QString());
+            Preview().SetSelectedBoxInformation(QString());
             informationCombo->setEnabled(false);
-        } else if (ChartKindOf(layout->GetSelectedBoxChartType(), pageChartCase) == ChartKind::Pie) {
+        } else if (ChartKindOf(Preview().GetSelectedBoxChartType(), pageChartCase) == ChartKind::Pie) {
             SelectTargetPercent();
             informationCombo->setEnabled(false);
         } else {
             informationCombo->setEnabled(true);
         }
-    } else if (selection == 0 && layout) {
-        layout->SetSelectedBoxEvent(QString());
-        layout->SetSelectedBoxInformation(QString());
+    } else if (selection == 0) {
+        Preview().SetSelectedBoxEvent(QString());
+        Preview().SetSelectedBoxInformation(QString());
         informationCombo->setEnabled(false);
     }
     PreviewSelected();
@@ -381,11 +372,11 @@ void FieldSelectionDialog::OnSelChangeInformation()
 {
     const int selection = informationCombo->currentIndex();
     if (boxSelected && selection != 0) {
-        layout->SetSelectedBoxInformation(informationCombo->currentText());
+        Preview().SetSelectedBoxInformation(informationCombo->currentText());
         if (showChart)
             ApplyLabelsRule(informationCombo->currentText());
-    } else if (selection == 0 && layout) {
-        layout->SetSelectedBoxInformation(QString());
+    } else if (selection == 0) {
+        Preview().SetSelectedBoxInformation(QString());
     }
     PreviewSelected();
 }
@@ -393,7 +384,7 @@ void FieldSelectionDialog::OnSelChangeInformation()
 void FieldSelectionDialog::OnSelChangeSide()
 {
     if (boxSelected)
-        layout->SetSelectedBoxSide(sideCombo->currentText());
+        Preview().SetSelectedBoxSide(sideCombo->currentText());
     PreviewSelected();
     RefillEventList();
 }
@@ -404,16 +395,13 @@ void FieldSelectionDialog::OnShowChart()
     if (showChart) {
         SetChartButtonsEnabled(true);
         barButton->setChecked(true);
-        ApplyLabelsRule(layout ? layout->GetSelectedBoxInformation() : QString());
-        if (layout)
-            layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Bar));
+        ApplyLabelsRule(Preview().GetSelectedBoxInformation());
+        Preview().SetSelectedBoxChartType(ChartKindText(ChartKind::Bar));
     } else {
         SetChartButtonsEnabled(false);
         informationCombo->setEnabled(true);
-        if (layout) {
-            layout->SetSelectedBoxChartType(QString());
-            layout->SetSelectedBoxInformation(ChosenInformation());
-        }
+        Preview().SetSelectedBoxChartType(QString());
+        Preview().SetSelectedBoxInformation(ChosenInformation());
         CloseLabelsField();
     }
     RefillEventList();
@@ -422,21 +410,19 @@ void FieldSelectionDialog::OnShowChart()
 void FieldSelectionDialog::OnChartType()
 {
     PullFields();
-    if (!layout)
-        return;
-    if (chartTypeIndex == 2) {
+    if (chartKind == ChartKind::Pie) {
         pieButton->setFocus();
         SelectTargetPercent();
         informationCombo->setEnabled(false);
-        layout->SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
-        layout->SetSelectedBoxChartType(ChartKindText(ChartKind::Pie));
+        Preview().SetSelectedBoxInformation(LabelFromKeyword(keywordTargetPercent));
+        Preview().SetSelectedBoxChartType(ChartKindText(ChartKind::Pie));
         CloseLabelsField();
         PreviewSelected();
-    } else if (chartTypeIndex == 0 || chartTypeIndex == 1) {
-        ApplyLabelsRule(layout->GetSelectedBoxInformation());
+    } else if (chartKind == ChartKind::Bar || chartKind == ChartKind::Line) {
+        ApplyLabelsRule(Preview().GetSelectedBoxInformation());
         informationCombo->setEnabled(true);
-        layout->SetSelectedBoxInformation(ChosenInformation());
-        layout->SetSelectedBoxChartType(ChartKindText(chartTypeIndex == 1 ? ChartKind::Line : ChartKind::Bar));
+        Preview().SetSelectedBoxInformation(ChosenInformation());
+        Preview().SetSelectedBoxChartType(ChartKindText(chartKind));
     }
 }
 
@@ -449,11 +435,11 @@ bool FieldSelectionDialog::OnWizardFinish()
 {
     if (!ValidateChartLabels())
         return false;
-    if (!layout || !layout->grid) {
+    if (!Preview().grid) {
         Warn(textNoTemplate);
         return false;
     }
-    if (!layout->grid->ValidateSelections()) {
+    if (!Preview().grid->ValidateSelections()) {
         // The incomplete boxes show their red text behind the message.
         Redraw();
         Warn(textIncompleteBoxes);
@@ -465,10 +451,10 @@ bool FieldSelectionDialog::OnWizardFinish()
 
 bool FieldSelectionDialog::ValidateChartLabels()
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return true;
     bool needsCount = false;
-    layout->grid->ForEachBox([&needsCount](const Box& box) {
+    Preview().grid->ForEachBox([&needsCount](const Box& box) {
         const ChartKind kind = box.GetChartKind(pageChartCase);
         if (kind != ChartKind::None && kind != ChartKind::Pie)
             needsCount = true;
@@ -482,15 +468,15 @@ bool FieldSelectionDialog::ValidateChartLabels()
         Warn(textNoLabelCount);
         return false;
     }
-    maxChartLabels = count;
+    Model().choices.maxChartLabels = count;
     return true;
 }
 
 void FieldSelectionDialog::ConvertBoxes()
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return;
-    BoxGrid& grid = *layout->grid;
+    BoxGrid& grid = *Preview().grid;
     for (size_t s = 0; s < grid.strips.size(); ++s) {
         for (size_t i = 0; i < grid.strips[s].size(); ++i) {
             const Box* old = grid.strips[s][i].get();
@@ -520,17 +506,17 @@ void FieldSelectionDialog::ConvertBoxes()
 
 void FieldSelectionDialog::PullFields()
 {
-    showChart = showChartButton->isChecked() ? 1 : 0;
+    showChart = showChartButton->isChecked();
     const int checked = chartTypeGroup->checkedId();
     if (checked >= 0)
-        chartTypeIndex = checked;
+        chartKind = ChartKind(checked);
 }
 
 void FieldSelectionDialog::PreviewSelected()
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return;
-    if (auto* field = dynamic_cast<FieldBox*>(layout->grid->selected))
+    if (auto* field = dynamic_cast<FieldBox*>(Preview().grid->selected))
         field->SetText(
             ComposePreviewText(field->GetEvent(), field->GetInformation(), field->GetSide()), previewTextColour);
     Redraw();
@@ -546,16 +532,16 @@ void FieldSelectionDialog::ApplyLabelsRule(const QString& information)
     // The field is locked now, so it must not keep a count that Finish refuses.
     if (LabelCount(*labelsEdit) <= 0) {
         labelsEdit->setText(QStringLiteral("5"));
-        maxChartLabels = 5;
+        Model().choices.maxChartLabels = 5;
     }
 }
 
 bool FieldSelectionDialog::HoldsLabelledChart() const
 {
-    if (!layout || !layout->grid)
+    if (!Preview().grid)
         return false;
     bool labelled = false;
-    layout->grid->ForEachBox([&labelled](const Box& box) {
+    Preview().grid->ForEachBox([&labelled](const Box& box) {
         const ChartKind kind = box.GetChartKind(pageChartCase);
         labelled = labelled || kind == ChartKind::Bar || kind == ChartKind::Line;
     });

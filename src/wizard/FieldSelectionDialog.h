@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChartKind.h"
 #include "GdiCompat.h"
 #include "ZavoPage.h"
 
@@ -32,7 +33,7 @@ public:
     static constexpr ColorRef previewTextColour = 0xFF0000;
     static constexpr ColorRef previewBackground = 0x646464;
 
-    explicit FieldSelectionDialog(QWidget* parent = nullptr);
+    explicit FieldSelectionDialog(WizardModel& model, QWidget* parent = nullptr);
     ~FieldSelectionDialog() override;
 
     // The handlers of the user's actions; the point is in the canvas's coordinates.
@@ -52,7 +53,7 @@ public:
     // The Finish checks in their order, then the conversion; false keeps the wizard on the page.
     bool OnWizardFinish();
     // True unless a bar or line chart is set and the labels field does not hold a count above 0;
-    // a count read sets maxChartLabels.
+    // a count read becomes the choices' maxChartLabels.
     bool ValidateChartLabels();
     // Every box with a chart type becomes a chart box, every other box whose event is ALL a column
     // box; each keeps its place, template size and orientation.
@@ -72,19 +73,18 @@ public:
     PreviewCanvas* canvas = nullptr;
     // Where the preview is arranged, in the canvas's coordinates.
     PixRect previewRect;
-    // The template page's preview; not owned.
-    ScreenLayout* layout = nullptr;
     bool boxSelected = false;
-    int maxChartLabels = 0;
-    int showChart = 0;
-    int chartTypeIndex = 0; // 0 bar, 1 line, 2 pie
+    bool showChart = false;
+    // The type button marked: bar, line or pie.
+    ChartKind chartKind = ChartKind::Bar;
 
 protected:
     void OnInitDialog() override;
     void OnSetActive() override;
 
 private:
-    const DataPacket& SamplePacket() const;
+    // The template page's preview in the model, whose boxes the page edits.
+    ScreenLayout& Preview() const;
     void PullFields();
     // The selected field box shows its preview text, and the page is redrawn.
     void PreviewSelected();

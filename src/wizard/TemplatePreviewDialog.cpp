@@ -1,7 +1,6 @@
 #include "TemplatePreviewDialog.h"
 
 #include "AppSettings.h"
-#include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DataPacket.h"
 #include "FieldBox.h"
@@ -10,8 +9,8 @@
 #include "SettingsKeys.h"
 #include "TemplateXmlReader.h"
 #include "TextHelpers.h"
+#include "WizardModel.h"
 #include "WizardUi.h"
-#include "ZAVOPropertySheet.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -64,24 +63,9 @@ void ValidateBoxSelections(ScreenLayout& layout, const DataPacket& packet)
     });
 }
 
-void ValidateBoxSelections(ScreenLayout& layout, const ZAVOPropertySheet& sheet)
+TemplatePreviewDialog::TemplatePreviewDialog(WizardModel& model, QWidget* parent)
+    : ZavoPage(dialogId, model, parent)
 {
-    const CommunicationSettingsDialog* connection = sheet.ConnectionPage();
-    if (connection && connection->packet)
-        ValidateBoxSelections(layout, *connection->packet);
-    else
-        ValidateBoxSelections(layout, DataPacket());
-}
-
-TemplatePreviewDialog::TemplatePreviewDialog(QWidget* parent)
-    : ZavoPage(dialogId, parent)
-{
-    preview.showHeader = true;
-    preview.showGrid = true;
-    preview.showLeftColumn = false;
-    preview.showRightColumn = false;
-    preview.sideAOnLeft = true;
-
     displayCombo = new QComboBox(this);
     templateCombo = new QComboBox(this);
     showDriveThruCheck = new QCheckBox(ControlText(1005), this);
@@ -98,7 +82,7 @@ TemplatePreviewDialog::TemplatePreviewDialog(QWidget* parent)
     sideGroup->addButton(sideARight, 1);
     sideALeft->setChecked(true);
     canvas = new PreviewCanvas(this);
-    canvas->SetLayout(&preview);
+    canvas->SetLayout(&model.preview);
 
     auto* choices = new QHBoxLayout;
     choices->addWidget(new QLabel(StaticText(1), this));
@@ -137,24 +121,21 @@ TemplatePreviewDialog::TemplatePreviewDialog(QWidget* parent)
 
 TemplatePreviewDialog::~TemplatePreviewDialog() = default;
 
-const DataPacket& TemplatePreviewDialog::SamplePacket() const
+ScreenLayout& TemplatePreviewDialog::Preview() const
 {
-    static const DataPacket none;
-    const ZAVOPropertySheet* sheet = Sheet();
-    const CommunicationSettingsDialog* connection = sheet ? sheet->ConnectionPage() : nullptr;
-    return connection && connection->packet ? *connection->packet : none;
+    return Model().preview;
 }
 
 int TemplatePreviewDialog::SideCount() const
 {
-    return int(SamplePacket().sides.size());
+    return int(Model().sample.sides.size());
 }
 
 void TemplatePreviewDialog::OnInitDialog()
 {
-    AppSettings* settings = GetAppSettings();
-    const QList<devices>& displays = settings->displays;
-    int chosen = settings->selectedDisplay;
+    const AppSettings& settings = Model().Settings();
+    const QList<devices>& displays = settings.displays;
+    int chosen = settings.selectedDisplay;
     if (chosen < 0 || chosen > displays.size())
         chosen = 1;
     displayCombo->clear();
@@ -173,24 +154,24 @@ void TemplatePreviewDialog::OnInitDialog()
 
 void TemplatePreviewDialog::OnSetActive()
 {
-    SetWizardButtons(WizardButtons() | WizardBack);
+    ScreenLayout& preview = Preview();
+    SetWizardButtons(WizardButtons() | WizardButton::Back);
     if (preview.grid) {
         preview.grid->ForEachBox([](Box& box) {
             if (auto* field = dynamic_cast<FieldBox*>(&box))
                 field->showValue = false;
         });
     }
-    if (showDriveThru) {
+    if (Model().choices.showDriveThru) {
         HideDriveThruColumns();
         ShowDriveThruColumns();
     }
     if (!PopulateTemplates()) {
-        SetWizardButtons(WizardBack);
+        SetWizardButtons(WizardButton::Back);
     } else {
-        SetWizardButtons(WizardBack | WizardNext);
+        SetWizardButtons(WizardButton::Back | WizardButton::Next);
         if (LoadSelectedTemplate()) {
-            if (const ZAVOPropertySheet* sheet = Sheet())
-                ValidateBoxSelections(preview, *sheet);
+            ValidateBoxSelections(preview, Model().sample);
             preview.Arrange(&previewRect);
         }
     }
@@ -202,7 +183,7 @@ void TemplatePreviewDialog::OnKillActive()
     PullFields();
     const int index = std::max(displayCombo->currentIndex(), 0);
     // Without any attached display the first display is the one there is.
-    selectedDisplay = index < displayCombo->count() ? displayCombo->itemData(index).toInt() : 1;
+    Model().choices.selectedDisplay = index < displayCombo->count() ? displayCombo->itemData(index).toInt() : 1;
 }
 
 bool TemplatePreviewDialog::PopulateTemplates()
@@ -214,12 +195,17 @@ bool TemplatePreviewDialog::PopulateTemplates()
     // its field for the state before the click. Reading the settings again would undo the user's
     // choices at every Back and Next.
     ConfigManager* config = ConfigManager::Instance();
+    WizardChoices& choices = Model().choices;
     if (!choicesShown) {
-        SettingsKeys::ReadNumber(*config, SettingsKeys::showDT, showDriveThru);
-        SettingsKeys::ReadNumber(*config, SettingsKeys::showTimeInSeconds, timeFormat);
+        int stored = choices.showDriveThru ? 1 : 0;
+        SettingsKeys::ReadNumber(*config, SettingsKeys::showDT, stored);
+        choices.showDriveThru = stored != 0;
+        stored = choices.timeFormat == TimeFormat::Seconds ? 1 : 0;
+        SettingsKeys::ReadNumber(*config, SettingsKeys::showTimeInSeconds, stored);
+        choices.timeFormat = stored == 1 ? TimeFormat::Seconds : TimeFormat::MinutesSeconds;
         bool onLeft = SettingsKeys::showSideAOnLeft.fallback;
         SettingsKeys::Read(*config, SettingsKeys::showSideAOnLeft, onLeft);
-        sideA = onLeft ? 0 : 1;
+        choices.sideA = onLeft ? SideAPlace::Left : SideAPlace::Right;
     }
 
     if (listFilled)
@@ -260,52 +246,54 @@ bool TemplatePreviewDialog::PopulateTemplates()
     PushFields();
     choicesShown = true;
 
+    ScreenLayout& preview = Preview();
     if (!LoadTemplate(SideCount(), preview, selectedName + templateExtension, true, 0, 1)) {
         Warn(textTemplateFailed);
         return false;
     }
-    if (const ZAVOPropertySheet* sheet = Sheet())
-        ValidateBoxSelections(preview, *sheet);
+    ValidateBoxSelections(preview, Model().sample);
     listFilled = true;
     preview.showHeader = false;
-    if (showDriveThru)
+    if (choices.showDriveThru)
         ShowDriveThruColumns();
     return true;
 }
 
 bool TemplatePreviewDialog::LoadSelectedTemplate()
 {
+    ScreenLayout& preview = Preview();
     if (LoadTemplate(SideCount(), preview, selectedName + templateExtension, true, 0, 1)) {
-        if (const ZAVOPropertySheet* sheet = Sheet())
-            ValidateBoxSelections(preview, *sheet);
-        SetWizardButtons(WizardBack | WizardNext);
+        ValidateBoxSelections(preview, Model().sample);
+        SetWizardButtons(WizardButton::Back | WizardButton::Next);
         preview.Arrange(&previewRect);
         return true;
     }
     Warn(textTemplateFailed);
     preview.Clear();
-    SetWizardButtons(WizardBack);
-    if (showDriveThru)
+    SetWizardButtons(WizardButton::Back);
+    if (Model().choices.showDriveThru)
         ShowDriveThruColumns();
     return false;
 }
 
 void TemplatePreviewDialog::ShowDriveThruColumns()
 {
+    ScreenLayout& preview = Preview();
     const int sides = SideCount();
+    const bool onLeft = Model().choices.sideA == SideAPlace::Left;
     preview.showHeader = false;
-    if (sideA == 0 || sides > 1) {
+    if (onLeft || sides > 1) {
         preview.CreateLeftColumn(0, true);
         preview.showLeftColumn = true;
-        if (sideA == 0)
+        if (onLeft)
             preview.sideAOnLeft = true;
     } else {
         preview.showLeftColumn = false;
     }
-    if (sideA == 1 || sides > 1) {
+    if (!onLeft || sides > 1) {
         preview.CreateRightColumn(0, true);
         preview.showRightColumn = true;
-        if (sideA == 1)
+        if (!onLeft)
             preview.sideAOnLeft = false;
     } else {
         preview.showRightColumn = false;
@@ -315,6 +303,7 @@ void TemplatePreviewDialog::ShowDriveThruColumns()
 
 void TemplatePreviewDialog::HideDriveThruColumns()
 {
+    ScreenLayout& preview = Preview();
     preview.showHeader = false;
     preview.CreateLeftColumn(0, false);
     preview.showLeftColumn = false;
@@ -334,7 +323,7 @@ void TemplatePreviewDialog::OnSelchangeTemplate()
 
 void TemplatePreviewDialog::OnShowDriveThru()
 {
-    if (showDriveThru == 0)
+    if (!Model().choices.showDriveThru)
         ShowDriveThruColumns();
     else
         HideDriveThruColumns();
@@ -344,7 +333,7 @@ void TemplatePreviewDialog::OnShowDriveThru()
 void TemplatePreviewDialog::OnSideRadio()
 {
     PullFields();
-    if (showDriveThru && SideCount() == 1) {
+    if (Model().choices.showDriveThru && SideCount() == 1) {
         HideDriveThruColumns();
         ShowDriveThruColumns();
     }
@@ -352,20 +341,20 @@ void TemplatePreviewDialog::OnSideRadio()
 
 void TemplatePreviewDialog::PullFields()
 {
+    WizardChoices& choices = Model().choices;
     selectedName = templateCombo->currentText();
-    showDriveThru = showDriveThruCheck->isChecked() ? 1 : 0;
-    timeFormat = std::max(timeFormatGroup->checkedId(), 0);
-    sideA = std::max(sideGroup->checkedId(), 0);
+    choices.showDriveThru = showDriveThruCheck->isChecked();
+    choices.timeFormat = timeFormatGroup->checkedId() == 1 ? TimeFormat::Seconds : TimeFormat::MinutesSeconds;
+    choices.sideA = sideGroup->checkedId() == 1 ? SideAPlace::Right : SideAPlace::Left;
 }
 
 void TemplatePreviewDialog::PushFields()
 {
     templateCombo->setCurrentIndex(templateCombo->findText(selectedName, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    showDriveThruCheck->setChecked(showDriveThru != 0);
-    if (QAbstractButton* button = timeFormatGroup->button(timeFormat))
-        button->setChecked(true);
-    if (QAbstractButton* button = sideGroup->button(sideA))
-        button->setChecked(true);
+    const WizardChoices& choices = Model().choices;
+    showDriveThruCheck->setChecked(choices.showDriveThru);
+    timeFormatGroup->button(choices.timeFormat == TimeFormat::Seconds ? 1 : 0)->setChecked(true);
+    sideGroup->button(choices.sideA == SideAPlace::Right ? 1 : 0)->setChecked(true);
 }
 
 void TemplatePreviewDialog::Warn(unsigned textId)
@@ -375,6 +364,6 @@ void TemplatePreviewDialog::Warn(unsigned textId)
 
 void TemplatePreviewDialog::ArrangeAndRedraw()
 {
-    preview.Arrange(&previewRect);
+    Preview().Arrange(&previewRect);
     canvas->repaint();
 }

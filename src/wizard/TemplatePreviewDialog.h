@@ -1,7 +1,6 @@
 #pragma once
 
 #include "GdiCompat.h"
-#include "ScreenLayout.h"
 #include "ZavoPage.h"
 
 #include <QString>
@@ -13,18 +12,18 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QRadioButton;
-class ZAVOPropertySheet;
+class ScreenLayout;
 
 // The wizard's second page (dialog 133): the display, the template and its preview, the time
-// format and the drive-thru columns. Every activation loads the chosen template anew, so the
-// event page always starts from the file's boxes.
+// format and the drive-thru columns. Every activation loads the chosen template anew into the
+// model's preview, so the event page always starts from the file's boxes.
 class TemplatePreviewDialog : public ZavoPage {
     Q_OBJECT
 
 public:
     static constexpr int dialogId = 133;
 
-    explicit TemplatePreviewDialog(QWidget* parent = nullptr);
+    explicit TemplatePreviewDialog(WizardModel& model, QWidget* parent = nullptr);
     ~TemplatePreviewDialog() override;
 
     // Fills the template list and loads its selected template on the first filling; reads the
@@ -44,16 +43,13 @@ public:
     void OnSideRadio();
 
     // The preview of the chosen template, whose boxes the event page edits and the runner writes.
-    ScreenLayout preview;
+    ScreenLayout& Preview() const;
+
     bool listFilled = false;
     // The controls have shown the stored choices; from then on they hold the user's.
     bool choicesShown = false;
-    int selectedDisplay = 0;
     QStringList templateNames;
     QString selectedName;
-    int showDriveThru = 0;
-    int timeFormat = 0; // 0 "MM:SS", 1 "SSS"
-    int sideA = 0; // 0 side A on the left, 1 on the right
     // Where the preview is arranged, in the canvas's coordinates.
     PixRect previewRect;
 
@@ -72,8 +68,6 @@ protected:
     void OnKillActive() override;
 
 private:
-    // The connection page's validated packet; an empty packet when there is none.
-    const DataPacket& SamplePacket() const;
     int SideCount() const;
     void PullFields();
     void PushFields();
@@ -86,5 +80,3 @@ private:
 // ALL), an information that is not one of the four kinds or has no event, a side that the packet
 // lacks or that has neither event nor information. The boxes must hold keywords.
 void ValidateBoxSelections(ScreenLayout& layout, const DataPacket& packet);
-// The same against the sheet's sample packet.
-void ValidateBoxSelections(ScreenLayout& layout, const ZAVOPropertySheet& sheet);

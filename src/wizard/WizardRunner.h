@@ -1,53 +1,31 @@
 #pragma once
 
-#include "TestedCounts.h"
+#include "BoxGrid.h"
+#include "WizardModel.h"
 
-#include <QString>
-
+#include <memory>
 #include <optional>
 
 class AppSettings;
-class BoxGrid;
 class ZAVOPropertySheet;
-struct StartupDialogs;
 
 // The configuration wizard and the language dialog that comes before it at a first start.
 
-// What the wizard's pages hold when the user pressed Finish: everything the Finish steps write
-// besides the boxes.
-struct WizardChoices {
-    // Connection page.
-    QString port; // as typed
-    QString address;
-    int autoLaunch = 0;
-    int mode = 0; // 0 timer, 1 demo file
-    QString filePath;
-    // The counts of the connection test's sample packet; stored only at Finish.
-    std::optional<TestedCounts> counts;
-    // Template page.
-    int showDriveThru = 0;
-    int timeFormat = 0; // 0 "MM:SS", 1 "SSS"
-    int selectedDisplay = 1;
-    int sideA = 0; // 0 side A on the left
-    // Event page.
-    int maxChartLabels = 0;
+// What a Finish hands to whoever opened the wizard: the choices, the boxes of the template to
+// write and the template's drive-thru width. Nothing is stored, written or reconnected yet.
+struct WizardResult {
+    WizardChoices choices;
+    // Null when the preview held no boxes.
+    std::unique_ptr<BoxGrid> grid;
+    int driveThruWidth = 0;
 };
 
 // Shows the language choice; true when the user confirmed a language.
 bool RunLanguageDialog(AppSettings& settings);
 
-// Shows the configuration wizard; true only when the user pressed Finish and the settings file
-// was saved (Finish also reloads the settings and reconnects the data source; when that fails and
-// the user does not go on, settings.exitRequested is set and the caller ends the program).
-bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay);
+// Shows the configuration wizard over the settings in use; what the user chose when they pressed
+// Finish, nothing when they cancelled. The process-wide values stay as they were.
+std::optional<WizardResult> RunConfigWizard(const AppSettings& settings, bool centreOnFirstDisplay);
 
-// The choices of a sheet whose pages were all visited.
-WizardChoices ChoicesFromSheet(const ZAVOPropertySheet& sheet);
-
-// The Finish steps after the sheet closed: writes the template of `grid` under the program's own
-// name in the templates folder, applies the log-on launch, stores the choices and the colours and
-// timings, saves the settings file, then reloads the settings and reconnects the data source
-// (asking through `dialogs` when that fails). False, with a message, when the template or the
-// settings file could not be written.
-bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, const BoxGrid& grid,
-    bool centreOnFirstDisplay, const StartupDialogs& dialogs);
+// The result of a sheet whose Finish was pressed; takes the boxes out of its preview.
+WizardResult TakeResult(ZAVOPropertySheet& sheet);

@@ -1,8 +1,5 @@
 #include "WizardUi.h"
 
-#include "QELMessageBox.h"
-#include "ResourceModule.h"
-
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
@@ -16,18 +13,6 @@ WizardUi* replacement = nullptr;
 void WizardUi::Warning(QWidget* owner, const QString& caption, const QString& text)
 {
     QMessageBox::warning(owner, caption, text);
-}
-
-void WizardUi::Critical(QWidget* owner, const QString& caption, const QString& text)
-{
-    QMessageBox::critical(owner, caption, text);
-}
-
-void WizardUi::ProgramMessage(const QString& text, int type, bool centre, const QList<devices>& displays)
-{
-    QELMessageBox box(nullptr, QELMessageBox::TextsFrom(CurrentResourceModule()));
-    box.Setup(text, type, centre, displays);
-    box.exec();
 }
 
 QString WizardUi::OpenFileName(

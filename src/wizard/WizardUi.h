@@ -1,13 +1,10 @@
 #pragma once
 
-#include "DisplayDevices.h"
-
-#include <QList>
 #include <QString>
 
 class QWidget;
 
-// What the wizard shows or starts beyond its own pages: message boxes, the file dialog and the
+// What the wizard shows or starts beyond its own pages: its warnings, the file dialog and the
 // network utility. Tests put a stand-in in its place, so the wizard runs without a user.
 class WizardUi {
 public:
@@ -15,11 +12,6 @@ public:
 
     // A modal box with the warning icon and OK, owned by `owner`.
     virtual void Warning(QWidget* owner, const QString& caption, const QString& text);
-    // A modal box with the error icon and OK.
-    virtual void Critical(QWidget* owner, const QString& caption, const QString& text);
-    // The program's own message box of that type (QELMessageBox::type*), topmost and centred in
-    // the first display's work area when `centre`.
-    virtual void ProgramMessage(const QString& text, int type, bool centre, const QList<devices>& displays);
     // The full path of an existing file the user chose, or an empty text when cancelled.
     // `filter` is in Qt's syntax ("Name (*.a *.b)").
     virtual QString OpenFileName(QWidget* owner, const QString& title, const QString& folder, const QString& filter,

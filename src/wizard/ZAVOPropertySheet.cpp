@@ -8,9 +8,10 @@
 
 #include <QShowEvent>
 
-ZAVOPropertySheet::ZAVOPropertySheet(QWidget* parent)
+ZAVOPropertySheet::ZAVOPropertySheet(const AppSettings* settings, QWidget* parent)
     : QWizard(parent)
 {
+    model.settings = settings;
     // The title bar shows each page's caption; this is only the sheet's own.
     setWindowTitle(QStringLiteral("j"));
     setWizardStyle(QWizard::ClassicStyle);
@@ -19,18 +20,13 @@ ZAVOPropertySheet::ZAVOPropertySheet(QWidget* parent)
     setFixedSize(sheetWidth, sheetHeight);
     centring = new FrameCentring(*this);
     connect(this, &QWizard::currentIdChanged, this, &ZAVOPropertySheet::OnCurrentIdChanged);
+    setPage(connectionPageId, new CommunicationSettingsDialog(model));
+    setPage(templatePageId, new TemplatePreviewDialog(model));
+    setPage(eventPageId, new FieldSelectionDialog(model));
+    setStartId(connectionPageId);
 }
 
 ZAVOPropertySheet::~ZAVOPropertySheet() = default;
-
-void ZAVOPropertySheet::AddPages(
-    CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates, FieldSelectionDialog* events)
-{
-    setPage(connectionPageId, connection);
-    setPage(templatePageId, templates);
-    setPage(eventPageId, events);
-    setStartId(connectionPageId);
-}
 
 CommunicationSettingsDialog* ZAVOPropertySheet::ConnectionPage() const
 {

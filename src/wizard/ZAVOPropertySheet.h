@@ -1,11 +1,13 @@
 #pragma once
 
 #include "GdiCompat.h"
+#include "WizardModel.h"
 
 #include <QWizard>
 
 #include <optional>
 
+class AppSettings;
 class CommunicationSettingsDialog;
 class FieldSelectionDialog;
 class FrameCentring;
@@ -13,9 +15,10 @@ class TemplatePreviewDialog;
 class ZavoPage;
 
 // The configuration wizard's sheet: the connection page (0), the template page (1) and the event
-// page (2), reached by those indices. It activates and deactivates its pages as the current page
-// changes in either direction and shows the current page's caption as its title. With
-// `centreOnFirstDisplay` it appears topmost, centred in `firstDisplayArea`.
+// page (2), reached by those indices, all working on the sheet's model. It activates and
+// deactivates its pages as the current page changes in either direction and shows the current
+// page's caption as its title. With `centreOnFirstDisplay` it appears topmost, centred in
+// `firstDisplayArea`.
 class ZAVOPropertySheet : public QWizard {
     Q_OBJECT
 
@@ -24,12 +27,9 @@ public:
     static constexpr int templatePageId = 1;
     static constexpr int eventPageId = 2;
 
-    explicit ZAVOPropertySheet(QWidget* parent = nullptr);
+    // The sheet with its three pages, over `settings` (null: the process-wide ones).
+    explicit ZAVOPropertySheet(const AppSettings* settings = nullptr, QWidget* parent = nullptr);
     ~ZAVOPropertySheet() override;
-
-    // Adds the three pages in their order; the sheet owns them.
-    void AddPages(
-        CommunicationSettingsDialog* connection, TemplatePreviewDialog* templates, FieldSelectionDialog* events);
 
     CommunicationSettingsDialog* ConnectionPage() const;
     TemplatePreviewDialog* TemplatePage() const;
@@ -45,6 +45,9 @@ public:
     void SetBusy(bool busy);
     bool IsBusy() const { return busy; }
 
+    // What the pages build. The base class deletes the pages only after this is gone, so no page
+    // touches it on its way out.
+    WizardModel model;
     bool centreOnFirstDisplay = false;
     // Valid only when set from an attached first display.
     std::optional<PixRect> firstDisplayArea;

@@ -3,9 +3,10 @@
 #include "ResourceModule.h"
 #include "ZAVOPropertySheet.h"
 
-ZavoPage::ZavoPage(int dialogId_, QWidget* parent)
+ZavoPage::ZavoPage(int dialogId_, WizardModel& model_, QWidget* parent)
     : QWizardPage(parent)
     , dialogId(dialogId_)
+    , model(model_)
 {
 }
 
@@ -23,7 +24,7 @@ void ZavoPage::Deactivate()
     OnKillActive();
 }
 
-void ZavoPage::SetWizardButtons(unsigned flags)
+void ZavoPage::SetWizardButtons(WizardButtonFlags flags)
 {
     buttons = flags;
     emit completeChanged();
@@ -31,7 +32,7 @@ void ZavoPage::SetWizardButtons(unsigned flags)
 
 bool ZavoPage::isComplete() const
 {
-    return (buttons & (WizardNext | WizardFinish)) != 0;
+    return buttons.testAnyFlags(WizardButton::Next | WizardButton::Finish);
 }
 
 QString ZavoPage::Caption() const

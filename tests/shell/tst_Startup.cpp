@@ -1081,8 +1081,9 @@ void tst_Startup::signalDuringTheConnectionTestEndsIt()
     QElapsedTimer sinceSignal;
     qint64 testTook = -1;
     hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
-        CommunicationSettingsDialog page;
-        page.settings = &settings;
+        WizardModel model;
+        model.settings = &settings;
+        CommunicationSettingsDialog page(model);
         page.addressEdit->setText(QStringLiteral("127.0.0.1"));
         page.portEdit->setText(QString::number(port));
         QTimer signalWhenSilent;
@@ -1225,8 +1226,9 @@ void tst_Startup::signalDuringAConnectionTestThatNeverEndsEndsTheProgram()
     CQELAppHooks hooks = Hooks(fakes);
     QElapsedTimer sinceSignal;
     hooks.dialogs.runConfigWizard = [&](AppSettings& settings, bool) {
-        CommunicationSettingsDialog page;
-        page.settings = &settings;
+        WizardModel model;
+        model.settings = &settings;
+        CommunicationSettingsDialog page(model);
         page.fileRadio->click();
         page.filePathEdit->setText(QDir(mount).filePath(QStringLiteral("demo.txt")));
         QTimer signalWhenStalled;

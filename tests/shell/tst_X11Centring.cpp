@@ -1,10 +1,7 @@
-#include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayFixture.h"
-#include "FieldSelectionDialog.h"
 #include "FrameCentring.h"
 #include "QELMessageBox.h"
-#include "TemplatePreviewDialog.h"
 #include "ProgramPaths.h"
 #include "XvfbServer.h"
 #include "ZAVOPropertySheet.h"
@@ -174,7 +171,6 @@ void tst_X11Centring::sheetFrameIsCentredAtItsFirstShow()
     QFETCH(PixRect, area);
 
     ZAVOPropertySheet sheet;
-    sheet.AddPages(new CommunicationSettingsDialog, new TemplatePreviewDialog, new FieldSelectionDialog);
     sheet.centreOnFirstDisplay = true;
     sheet.firstDisplayArea = area;
     sheet.show();

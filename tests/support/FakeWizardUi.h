@@ -1,17 +1,16 @@
 #pragma once
 
-// Header only: the seam lives in the program's interface library, which the tests that use the
-// fake link and the other tests of this library need not.
+// Header only: the seam lives in the wizard's library, which the tests that use the fake link and
+// the other tests of this library need not.
 #include "WizardUi.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
 
 // Stands in for the user at the wizard's boxes, file dialog and program start, so that the wizard
 // runs without a user. Records each call as "<kind>|<caption or title>|<text>" in `calls`, the
-// texts and captions of the warning and error boxes also in `warnings` and `captions`, and answers
-// the file dialog with `fileToChoose`.
+// texts and captions of the warning boxes also in `warnings` and `captions`, and answers the file
+// dialog with `fileToChoose`.
 class FakeWizardUi : public WizardUi {
 public:
     QStringList calls;
@@ -27,16 +26,6 @@ public:
         calls.append(QStringLiteral("warning|%1|%2").arg(caption, text));
         captions << caption;
         warnings << text;
-    }
-    void Critical(QWidget*, const QString& caption, const QString& text) override
-    {
-        calls.append(QStringLiteral("critical|%1|%2").arg(caption, text));
-        captions << caption;
-        warnings << text;
-    }
-    void ProgramMessage(const QString& text, int type, bool centre, const QList<devices>&) override
-    {
-        calls.append(QStringLiteral("program %1 %2|%3").arg(type).arg(centre ? "centred" : "not centred", text));
     }
     QString OpenFileName(QWidget*, const QString& title, const QString& folder, const QString& filter,
         const QString& defaultSuffix) override

@@ -125,8 +125,7 @@ class WizardSheet {
 public:
     explicit WizardSheet(const DataPacket& packet)
     {
-        sheet.AddPages(new CommunicationSettingsDialog, new TemplatePreviewDialog, new FieldSelectionDialog);
-        sheet.ConnectionPage()->packet = std::make_unique<DataPacket>(packet);
+        sheet.model.sample = packet;
         sheet.ConnectionPage()->validated = true;
     }
 
@@ -140,7 +139,7 @@ public:
         sheet.show();
         // The connection test passed already: its page offers Next for a validated packet.
         if (!sheet.ConnectionPage()->isComplete())
-            sheet.ConnectionPage()->SetWizardButtons(WizardNext);
+            sheet.ConnectionPage()->SetWizardButtons(WizardButton::Next);
         Button(QWizard::NextButton).click();
         return sheet.currentId() == ZAVOPropertySheet::templatePageId;
     }

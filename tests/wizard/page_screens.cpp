@@ -44,7 +44,7 @@ bool Shoot(const QString& folder, const QString& language)
         return false;
     FieldSelectionDialog& page = wizard.Events();
     page.canvas->ArrangeLayout();
-    const PixRect r = page.layout->grid->strips[0][1]->rect;
+    const PixRect r = page.Model().preview.grid->strips[0][1]->rect;
     QTest::mouseClick(page.canvas, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     page.showChartButton->click();
     return Save(wizard.sheet, folder + QStringLiteral("/event-page-") + language + QStringLiteral(".png"));

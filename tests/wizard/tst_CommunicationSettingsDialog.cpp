@@ -3,12 +3,10 @@
 #include "ConfigManager.h"
 #include "DataManager.h"
 #include "DataPacket.h"
-#include "FieldSelectionDialog.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
 #include "Startup.h"
 #include "SystemManager.h"
-#include "TemplatePreviewDialog.h"
 #include "TextHelpers.h"
 #include "WizardTestSupport.h"
 #include "ZAVOPropertySheet.h"
@@ -134,10 +132,8 @@ void tst_CommunicationSettingsDialog::cleanup()
 
 void tst_CommunicationSettingsDialog::OpenSheet()
 {
-    sheet = std::make_unique<ZAVOPropertySheet>();
-    page = new CommunicationSettingsDialog;
-    page->settings = settings.get();
-    sheet->AddPages(page, new TemplatePreviewDialog, new FieldSelectionDialog);
+    sheet = std::make_unique<ZAVOPropertySheet>(settings.get());
+    page = sheet->ConnectionPage();
     sheet->show();
     QCOMPARE(sheet->currentId(), 0);
 }
@@ -167,9 +163,10 @@ int tst_CommunicationSettingsDialog::StoredCount(const QString& key) const
 
 QList<int> tst_CommunicationSettingsDialog::TestedCounts() const
 {
-    if (!page->testedCounts)
+    const std::optional<::TestedCounts>& counts = page->Model().choices.counts;
+    if (!counts)
         return {};
-    return {page->testedCounts->events, page->testedCounts->driveThrus, page->testedCounts->maximumCars};
+    return {counts->events, counts->driveThrus, counts->maximumCars};
 }
 
 void tst_CommunicationSettingsDialog::initialFields_data()
@@ -206,7 +203,7 @@ void tst_CommunicationSettingsDialog::initialFields()
     QCOMPARE(ConfigManager::Instance()->Load(false), !ini.isEmpty());
     OpenSheet();
 
-    QCOMPARE(page->mode, mode);
+    QCOMPARE(page->Model().choices.mode, mode == 1 ? DataSourceMode::DemoFile : DataSourceMode::Timer);
     QCOMPARE(page->timerRadio->isChecked(), mode == 0);
     QCOMPARE(page->fileRadio->isChecked(), mode == 1);
     QCOMPARE(page->addressEdit->text(), address);
@@ -243,8 +240,8 @@ void tst_CommunicationSettingsDialog::demoFileValidates()
     QCOMPARE(StoredCount(QStringLiteral("NumberOfDriveThrus")), -100);
     QCOMPARE(StoredCount(QStringLiteral("MaximumCars")), -100);
     QCOMPARE(TestedCounts(), (QList<int> {3, 2, 0}));
-    QVERIFY(page->packet);
-    QCOMPARE(page->packet->headerText, QStringLiteral("Two"));
+    QCOMPARE(page->Model().sample.sides.size(), size_t(2));
+    QCOMPARE(page->Model().sample.headerText, QStringLiteral("Two"));
 
     const QStringList log = LogTexts(logPath());
     const qsizetype changed = log.indexOf(QStringLiteral("INFO: Data source has been changed."));
@@ -252,11 +249,11 @@ void tst_CommunicationSettingsDialog::demoFileValidates()
     const qsizetype numbers = log.indexOf(numbersLine.arg(3).arg(2).arg(0));
     QVERIFY2(changed >= 0 && testing > changed && numbers > testing, qPrintable(log.join(u'\n')));
 
-    // The fields reach the runner after the page is left.
+    // The choices reach the runner after the page is left.
     sheet->button(QWizard::NextButton)->click();
     QCOMPARE(sheet->currentId(), 1);
-    QCOMPARE(page->mode, 1);
-    QCOMPARE(page->filePath, path(QStringLiteral("two-sides.txt")));
+    QCOMPARE(sheet->model.choices.mode, DataSourceMode::DemoFile);
+    QCOMPARE(sheet->model.choices.filePath, path(QStringLiteral("two-sides.txt")));
 }
 
 void tst_CommunicationSettingsDialog::failedTests_data()
@@ -434,8 +431,8 @@ void tst_CommunicationSettingsDialog::editAfterSuccessAsksForAnotherTest()
     QCOMPARE(page->portEdit->text(), QString::number(port));
     sheet->button(QWizard::NextButton)->click();
     QCOMPARE(sheet->currentId(), 1);
-    QCOMPARE(page->GetPort(), QString::number(port));
-    QCOMPARE(page->GetAddress(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(page->Model().choices.port, QString::number(port));
+    QCOMPARE(page->Model().choices.address, QStringLiteral("127.0.0.1"));
 }
 
 void tst_CommunicationSettingsDialog::runningSourceIsNotOpenedAgain()
@@ -457,7 +454,7 @@ void tst_CommunicationSettingsDialog::runningSourceIsNotOpenedAgain()
     QCOMPARE(page->filePathEdit->text(), fileA);
     page->validateButton->click();
     QCOMPARE(page->statusLabel->text(), Text(129));
-    QCOMPARE(page->packet->headerText, QStringLiteral("Two"));
+    QCOMPARE(page->Model().sample.headerText, QStringLiteral("Two"));
     QCOMPARE(TestedCounts(), (QList<int> {3, 2, 0}));
     QStringList log = LogTexts(logPath());
     QVERIFY(log.contains(QStringLiteral("INFO: System is already running at this Address and Port.")));
@@ -469,7 +466,7 @@ void tst_CommunicationSettingsDialog::runningSourceIsNotOpenedAgain()
     for (int round = 0; round < 2; ++round) {
         page->validateButton->click();
         QCOMPARE(page->statusLabel->text(), Text(129));
-        QCOMPARE(page->packet->headerText, QStringLiteral("Other"));
+        QCOMPARE(page->Model().sample.headerText, QStringLiteral("Other"));
         QCOMPARE(TestedCounts(), (QList<int> {2, 1, 0}));
     }
     log = LogTexts(logPath());

@@ -40,7 +40,7 @@ QByteArray FinishTemplate()
 
 Box* BoxAt(FieldSelectionDialog& page, int strip, int index)
 {
-    return page.layout->grid->strips.at(size_t(strip)).at(size_t(index)).get();
+    return page.Model().preview.grid->strips.at(size_t(strip)).at(size_t(index)).get();
 }
 
 void ClickBox(FieldSelectionDialog& page, int strip, int index)
@@ -63,7 +63,7 @@ void TypeLabels(FieldSelectionDialog& page, const QString& text)
 std::vector<Box*> Boxes(FieldSelectionDialog& page)
 {
     std::vector<Box*> boxes;
-    for (const BoxGrid::Strip& strip : page.layout->grid->strips)
+    for (const BoxGrid::Strip& strip : page.Model().preview.grid->strips)
         for (const std::unique_ptr<Box>& box : strip)
             boxes.push_back(box.get());
     return boxes;
@@ -149,7 +149,7 @@ void tst_EventPageFinish::checks()
     fixture.folder.Set(QStringLiteral("TemplateSettings"), QStringLiteral("MaxChartLabels"), QStringLiteral("0"));
     QVERIFY(fixture.wizard.ToEventPage());
     FieldSelectionDialog& page = fixture.Page();
-    page.maxChartLabels = 3;
+    page.Model().choices.maxChartLabels = 3;
     if (!chart.isEmpty()) {
         ClickBox(page, 0, 0);
         page.showChartButton->click();
@@ -166,7 +166,7 @@ void tst_EventPageFinish::checks()
         QVERIFY(Choose(*page.eventCombo, QStringLiteral("Select Event")));
     }
     if (dropGrid)
-        page.layout->grid.reset();
+        page.Model().preview.grid.reset();
     const std::vector<Box*> before = dropGrid ? std::vector<Box*>() : Boxes(page);
 
     const bool finished = fixture.Finish();
@@ -178,7 +178,7 @@ void tst_EventPageFinish::checks()
         if (!dropGrid)
             QCOMPARE(Boxes(page), before);
     }
-    QCOMPARE(page.maxChartLabels, maxChartLabels);
+    QCOMPARE(page.Model().choices.maxChartLabels, maxChartLabels);
 }
 
 void tst_EventPageFinish::incompleteBoxesTurnRed()
@@ -221,7 +221,7 @@ void tst_EventPageFinish::failedCheckThenCorrectionConvertsOnce()
     TypeLabels(page, QStringLiteral("7"));
     QVERIFY(fixture.Finish());
     QCOMPARE(fixture.folder.ui.warnings.size(), 1);
-    QCOMPARE(page.maxChartLabels, 7);
+    QCOMPARE(page.Model().choices.maxChartLabels, 7);
     // The chart and the ALL box were replaced, each by one box of its kind; the others stayed.
     const std::vector<Box*> after = Boxes(page);
     QCOMPARE(after.size(), before.size());
@@ -229,7 +229,7 @@ void tst_EventPageFinish::failedCheckThenCorrectionConvertsOnce()
     QCOMPARE(after[1], before[1]);
     QVERIFY(after[2] != before[2] && dynamic_cast<ColumnBox*>(after[2]));
     QCOMPARE(after[3], before[3]);
-    QCOMPARE(page.layout->grid->selected, nullptr);
+    QCOMPARE(page.Model().preview.grid->selected, nullptr);
 }
 
 void tst_EventPageFinish::conversionKeepsPlaceSizeAndOrientation()
@@ -285,11 +285,11 @@ void tst_EventPageFinish::conversionKeepsPlaceSizeAndOrientation()
 
     // A column box without rows lays out and draws like any other.
     const PixRect area {0, 0, 800, 450};
-    page.layout->grid->LayoutAll(&area);
+    page.Model().preview.grid->LayoutAll(&area);
     QCOMPARE(column->footer.y, 4.0f);
     QImage image(800, 450, QImage::Format_RGB32);
     QPainter painter(&image);
-    page.layout->grid->DrawAll(painter);
+    page.Model().preview.grid->DrawAll(painter);
 }
 
 void tst_EventPageFinish::frenchAllLabelBecomesAColumnBox()

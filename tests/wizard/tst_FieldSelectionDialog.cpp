@@ -25,7 +25,7 @@ QByteArray EventTemplate(const QString& firstEvent = QStringLiteral("E1"))
 
 Box& BoxAt(FieldSelectionDialog& page, int strip, int index)
 {
-    return *page.layout->grid->strips.at(size_t(strip)).at(size_t(index));
+    return *page.Model().preview.grid->strips.at(size_t(strip)).at(size_t(index));
 }
 
 QStringList Texts(const Box& box)
@@ -123,7 +123,7 @@ void tst_FieldSelectionDialog::activationShowsPreviewTextsInBlue()
     QVERIFY(fixture.Open());
     FieldSelectionDialog& page = fixture.Page();
     QCOMPARE(fixture.wizard.sheet.windowTitle(), QStringLiteral("Configuration Wizard v2.4 - Select Events"));
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack | WizardFinish));
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back | WizardButton::Finish));
     QVERIFY(fixture.wizard.Button(QWizard::FinishButton).isEnabled());
     for (QWidget* control : std::initializer_list<QWidget*> {page.eventCombo, page.informationCombo, page.sideCombo,
              page.showChartButton, page.barButton, page.lineButton, page.pieButton, page.labelsEdit})
@@ -203,7 +203,7 @@ void tst_FieldSelectionDialog::clickingABoxSetsTheLists()
 
     ClickBox(page, 0, 0);
     QVERIFY(page.boxSelected);
-    QCOMPARE(page.layout->grid->selected, &BoxAt(page, 0, 0));
+    QCOMPARE(page.Model().preview.grid->selected, &BoxAt(page, 0, 0));
     QCOMPARE(page.sideCombo->currentText(), QStringLiteral("1"));
     QCOMPARE(page.eventCombo->currentText(), QStringLiteral("E1"));
     QCOMPARE(page.informationCombo->currentText(), QStringLiteral("TIME"));
@@ -309,7 +309,7 @@ void tst_FieldSelectionDialog::chartFlow()
     QVERIFY(Choose(*page.informationCombo, QStringLiteral("TARGET %")));
     QCOMPARE(BoxAt(page, 0, 0).information, QStringLiteral("TARGET %"));
     QCOMPARE(page.labelsEdit->text(), labels);
-    QCOMPARE(page.maxChartLabels, maxChartLabels);
+    QCOMPARE(page.Model().choices.maxChartLabels, maxChartLabels);
     QVERIFY(!page.labelsEdit->isEnabled());
 
     // Back to TIME, then pie forces and locks TARGET %.
@@ -402,7 +402,7 @@ void tst_FieldSelectionDialog::labelsFieldFollowsTheTemplatesCharts()
     // The count typed there is the one Finish takes.
     page.labelsEdit->setText(QStringLiteral("9"));
     QVERIFY(page.ValidateChartLabels());
-    QCOMPARE(page.maxChartLabels, open ? 9 : labels.toInt());
+    QCOMPARE(page.Model().choices.maxChartLabels, open ? 9 : labels.toInt());
 }
 
 QTEST_MAIN(tst_FieldSelectionDialog)

@@ -182,7 +182,7 @@ private:
     static void Click(FieldSelectionDialog& page, int strip, int index)
     {
         page.canvas->ArrangeLayout();
-        const PixRect r = page.layout->grid->strips.at(size_t(strip)).at(size_t(index))->rect;
+        const PixRect r = page.Model().preview.grid->strips.at(size_t(strip)).at(size_t(index))->rect;
         QTest::mouseClick(page.canvas, Qt::LeftButton, {}, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     }
 

@@ -71,11 +71,11 @@ bool AwayAndBack(WizardSheet& wizard, const QString& route)
 // The placeholder columns the preview shows, "left", "right", both or "none".
 QString ShownColumns(const TemplatePreviewDialog& page)
 {
-    if (page.preview.showLeftColumn && page.preview.showRightColumn)
+    if (page.Preview().showLeftColumn && page.Preview().showRightColumn)
         return QStringLiteral("both");
-    if (page.preview.showLeftColumn)
+    if (page.Preview().showLeftColumn)
         return QStringLiteral("left");
-    return page.preview.showRightColumn ? QStringLiteral("right") : QStringLiteral("none");
+    return page.Preview().showRightColumn ? QStringLiteral("right") : QStringLiteral("none");
 }
 
 // The columns that the page's check box and side choice ask for.
@@ -158,9 +158,9 @@ void tst_TemplatePreviewDialog::listsTemplatesAndSelectsTheStoredOne()
     QCOMPARE(Entries(*page.templateCombo), listed);
     QCOMPARE(page.selectedName, selected);
     QCOMPARE(page.templateCombo->currentText(), selected);
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QVERIFY(folder.ui.warnings.isEmpty());
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack | WizardNext));
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back | WizardButton::Next));
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
 
     // Every later activation keeps the one listing.
@@ -177,7 +177,7 @@ void tst_TemplatePreviewDialog::noTemplateLeavesOnlyBack()
     TemplatePreviewDialog& page = wizard.Templates();
     QCOMPARE(folder.ui.warnings, QStringList {QStringLiteral("Could not find template files.")});
     QCOMPARE(folder.ui.captions, QStringList {QStringLiteral("Zavora")});
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back));
     QVERIFY(!wizard.Button(QWizard::NextButton).isEnabled());
     QVERIFY(wizard.Button(QWizard::BackButton).isEnabled());
 
@@ -203,7 +203,7 @@ void tst_TemplatePreviewDialog::corruptTemplates()
     // The first listed template does not load: only Back.
     TemplatePreviewDialog& page = wizard.Templates();
     QCOMPARE(folder.ui.warnings, QStringList {failed});
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back));
     QVERIFY(!page.listFilled);
 
     // The next activation lists the folder again, each name once.
@@ -217,17 +217,17 @@ void tst_TemplatePreviewDialog::corruptTemplates()
     QVERIFY(wizard.BackAndNext());
     QVERIFY(page.listFilled);
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
     folder.WriteTemplate(QStringLiteral("broken.xml"), QByteArray("not a template"));
     const qsizetype before = folder.ui.warnings.size();
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("broken")));
     QCOMPARE(folder.ui.warnings.mid(before), QStringList {failed});
-    QVERIFY(!page.preview.grid);
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QVERIFY(!page.Preview().grid);
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back));
     QVERIFY(!wizard.Button(QWizard::NextButton).isEnabled());
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
 }
 
@@ -251,12 +251,12 @@ void tst_TemplatePreviewDialog::fifoTemplate()
     QCOMPARE(folder.ui.warnings,
         QStringList {
             QStringLiteral("Error loading template! Either the selected template is corrupt or no more exists.")});
-    QVERIFY(!page.preview.grid);
-    QCOMPARE(page.WizardButtons(), unsigned(WizardBack));
+    QVERIFY(!page.Preview().grid);
+    QCOMPARE(page.WizardButtons(), WizardButtonFlags(WizardButton::Back));
 
     QVERIFY(wizard.BackAndNext());
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
 }
 
@@ -296,24 +296,24 @@ void tst_TemplatePreviewDialog::placeholderColumns()
     const bool aRight = sideAOnLeft == u"false";
     QCOMPARE(page.sideARight->isChecked(), aRight);
     QCOMPARE(page.sideALeft->isChecked(), !aRight);
-    QVERIFY(!page.preview.showLeftColumn && !page.preview.showRightColumn);
+    QVERIFY(!page.Preview().showLeftColumn && !page.Preview().showRightColumn);
 
     page.showDriveThruCheck->click();
-    QCOMPARE(page.showDriveThru, 1);
-    QCOMPARE(page.preview.showLeftColumn, left);
-    QCOMPARE(page.preview.showRightColumn, right);
-    QVERIFY(!page.preview.showHeader);
+    QVERIFY(page.Model().choices.showDriveThru);
+    QCOMPARE(page.Preview().showLeftColumn, left);
+    QCOMPARE(page.Preview().showRightColumn, right);
+    QVERIFY(!page.Preview().showHeader);
     if (left)
-        QVERIFY(page.preview.leftColumn->placeholder);
+        QVERIFY(page.Preview().leftColumn->placeholder);
     if (right)
-        QVERIFY(page.preview.rightColumn->placeholder);
+        QVERIFY(page.Preview().rightColumn->placeholder);
     // The grid leaves room for the columns shown.
-    QCOMPARE(page.preview.gridArea.left > page.previewRect.left, left);
-    QCOMPARE(page.preview.gridArea.right < page.previewRect.right, right);
+    QCOMPARE(page.Preview().gridArea.left > page.previewRect.left, left);
+    QCOMPARE(page.Preview().gridArea.right < page.previewRect.right, right);
     // Each placeholder is drawn whole, its edges on the canvas's border included.
     const QImage picture = page.canvas->grab().toImage();
     for (const DriveThruColumn* column :
-        {left ? page.preview.leftColumn.get() : nullptr, right ? page.preview.rightColumn.get() : nullptr}) {
+        {left ? page.Preview().leftColumn.get() : nullptr, right ? page.Preview().rightColumn.get() : nullptr}) {
         if (column) {
             const QString gaps = OutlineGaps(picture, *column);
             QVERIFY2(gaps.isEmpty(), qPrintable(gaps));
@@ -322,14 +322,14 @@ void tst_TemplatePreviewDialog::placeholderColumns()
 
     // The other side choice moves a single column to the other edge; two stay.
     (aRight ? page.sideALeft : page.sideARight)->click();
-    QCOMPARE(page.sideA, aRight ? 0 : 1);
-    QCOMPARE(page.preview.showLeftColumn, movesOnSideChoice ? !left : left);
-    QCOMPARE(page.preview.showRightColumn, movesOnSideChoice ? !right : right);
+    QCOMPARE(page.Model().choices.sideA, aRight ? SideAPlace::Left : SideAPlace::Right);
+    QCOMPARE(page.Preview().showLeftColumn, movesOnSideChoice ? !left : left);
+    QCOMPARE(page.Preview().showRightColumn, movesOnSideChoice ? !right : right);
 
     // Hiding takes both away.
     page.showDriveThruCheck->click();
-    QCOMPARE(page.showDriveThru, 0);
-    QVERIFY(!page.preview.showLeftColumn && !page.preview.showRightColumn);
+    QVERIFY(!page.Model().choices.showDriveThru);
+    QVERIFY(!page.Preview().showLeftColumn && !page.Preview().showRightColumn);
 }
 
 void tst_TemplatePreviewDialog::driveThruChoicesSurviveBackAndNext_data()
@@ -389,10 +389,10 @@ void tst_TemplatePreviewDialog::driveThruChoicesSurviveBackAndNext()
 
     // What the runner stores is what the page shows.
     QVERIFY(wizard.ToEventPage());
-    QCOMPARE(page.showDriveThru, page.showDriveThruCheck->isChecked() ? 1 : 0);
-    QCOMPARE(page.showDriveThru, stored ? 1 : 0);
-    QCOMPARE(page.sideA, 0);
-    QCOMPARE(page.timeFormat, 1);
+    QCOMPARE(page.Model().choices.showDriveThru, page.showDriveThruCheck->isChecked());
+    QCOMPARE(page.Model().choices.showDriveThru, stored);
+    QCOMPARE(page.Model().choices.sideA, SideAPlace::Left);
+    QCOMPARE(page.Model().choices.timeFormat, TimeFormat::Seconds);
 }
 
 void tst_TemplatePreviewDialog::templateChoiceSurvivesBackAndNext_data()
@@ -420,11 +420,11 @@ void tst_TemplatePreviewDialog::templateChoiceSurvivesBackAndNext()
 
     // The stored template is corrupt; the user picks a good one, and it stays picked.
     QVERIFY(Choose(*page.templateCombo, QStringLiteral("good")));
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QVERIFY(AwayAndBack(wizard, route));
     QCOMPARE(page.templateCombo->currentText(), QStringLiteral("good"));
     QCOMPARE(page.selectedName, QStringLiteral("good"));
-    QVERIFY(page.preview.grid);
+    QVERIFY(page.Preview().grid);
     QCOMPARE(folder.ui.warnings.size(), 1);
     QVERIFY(wizard.Button(QWizard::NextButton).isEnabled());
     QCOMPARE(Entries(*page.templateCombo),
@@ -436,7 +436,7 @@ void tst_TemplatePreviewDialog::templateChoiceSurvivesBackAndNext()
     QCOMPARE(page.templateCombo->currentText(), QStringLiteral("other"));
     QCOMPARE(folder.ui.warnings.size(), 1);
     QVERIFY(wizard.ToEventPage());
-    QCOMPARE(page.preview.grid->strips.at(0).at(0)->event, QStringLiteral("E2"));
+    QCOMPARE(page.Preview().grid->strips.at(0).at(0)->event, QStringLiteral("E2"));
 }
 
 void tst_TemplatePreviewDialog::displayListHoldsAttachedDevices_data()
@@ -473,7 +473,7 @@ void tst_TemplatePreviewDialog::displayListHoldsAttachedDevices()
 
     // Leaving the page takes the choice.
     QVERIFY(wizard.ToEventPage());
-    QCOMPARE(page.selectedDisplay, selectedDisplay);
+    QCOMPARE(page.Model().choices.selectedDisplay, selectedDisplay);
 }
 
 void tst_TemplatePreviewDialog::validateBoxSelections_data()

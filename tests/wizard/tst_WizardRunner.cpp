@@ -5,18 +5,16 @@
 #include "ConfigManager.h"
 #include "DisplayValues.h"
 #include "DriveThruColumn.h"
-#include "FieldSelectionDialog.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
-#include "QELMessageBox.h"
 #include "ResourceModule.h"
 #include "ScreenLayout.h"
 #include "Startup.h"
 #include "SystemManager.h"
-#include "TemplatePreviewDialog.h"
 #include "TemplateWriter.h"
 #include "TemplateXmlReader.h"
 #include "TextHelpers.h"
+#include "WizardFinish.h"
 #include "WizardRunner.h"
 #include "WizardTestSupport.h"
 #include "ZAVOPropertySheet.h"
@@ -116,6 +114,11 @@ private:
     // Demo-mode choices and a layout from a shipped template, for the Finish steps alone.
     WizardChoices DemoChoices(const QString& file) const;
     bool LoadShipped(ScreenLayout& layout, const QString& name);
+    // The result of a Finish with those choices over the boxes of `layout`, which it takes.
+    static WizardResult ResultOf(const WizardChoices& choices, ScreenLayout& layout);
+    // The shell's dialogs with the error boxes recorded in ui.calls as "error|<text>" or, in the
+    // program's own box centred on the first display, "centred error|<text>".
+    StartupDialogs RecordingDialogs();
     // True when a new wizard run shows the sheet (it is then cancelled).
     bool OpensAgain(bool centre);
 
@@ -188,13 +191,31 @@ void tst_WizardRunner::WhenModal(const char* className, std::function<void(QWidg
 WizardChoices tst_WizardRunner::DemoChoices(const QString& file) const
 {
     WizardChoices choices;
-    choices.mode = 1;
+    choices.mode = DataSourceMode::DemoFile;
     choices.filePath = file;
-    choices.autoLaunch = 1;
-    choices.showDriveThru = 1;
+    choices.autoLaunch = true;
+    choices.showDriveThru = true;
     choices.selectedDisplay = 1;
     choices.maxChartLabels = 4;
     return choices;
+}
+
+WizardResult tst_WizardRunner::ResultOf(const WizardChoices& choices, ScreenLayout& layout)
+{
+    WizardResult result;
+    result.choices = choices;
+    result.grid = std::move(layout.grid);
+    result.driveThruWidth = drivethruwidth;
+    return result;
+}
+
+StartupDialogs tst_WizardRunner::RecordingDialogs()
+{
+    StartupDialogs dialogs;
+    dialogs.showError = [this](const QString& text, bool centred) {
+        ui.calls.append((centred ? QStringLiteral("centred error|") : QStringLiteral("error|")) + text);
+    };
+    return dialogs;
 }
 
 bool tst_WizardRunner::OpensAgain(bool centre)
@@ -204,7 +225,7 @@ bool tst_WizardRunner::OpensAgain(bool centre)
         opened = true;
         static_cast<ZAVOPropertySheet*>(modal)->reject();
     });
-    return !RunConfigWizard(*settings, centre) && opened;
+    return !ConfigureThroughWizard(*settings, centre, RecordingDialogs()) && opened;
 }
 
 bool tst_WizardRunner::LoadShipped(ScreenLayout& layout, const QString& name)
@@ -290,7 +311,6 @@ void tst_WizardRunner::sheetCentring()
     QFETCH(QPoint, position);
 
     ZAVOPropertySheet sheet;
-    sheet.AddPages(new CommunicationSettingsDialog, new TemplatePreviewDialog, new FieldSelectionDialog);
     // The window rectangle, frame included, is to be 500 x 400.
     sheet.show();
     const QSize frame = sheet.frameGeometry().size() - sheet.size();
@@ -406,10 +426,8 @@ void tst_WizardRunner::finish()
     QVERIFY(ConfigManager::Instance()->Load(false));
 
     // The connection page as the user leaves it.
-    ZAVOPropertySheet sheet;
-    auto* page = new CommunicationSettingsDialog;
-    page->settings = settings.get();
-    sheet.AddPages(page, new TemplatePreviewDialog, new FieldSelectionDialog);
+    ZAVOPropertySheet sheet(settings.get());
+    CommunicationSettingsDialog* page = sheet.ConnectionPage();
     sheet.show();
     QCOMPARE(page->filePathEdit->text(), oldDemo);
     if (timer) {
@@ -427,28 +445,29 @@ void tst_WizardRunner::finish()
     QCOMPARE(sheet.currentId(), 1);
 
     // The template and event pages' choices, over a shipped template.
-    TemplatePreviewDialog* templates = sheet.TemplatePage();
-    QVERIFY(LoadShipped(templates->preview, QStringLiteral("two-lanes.xml")));
+    QVERIFY(LoadShipped(sheet.model.preview, QStringLiteral("two-lanes.xml")));
     QCOMPARE(drivethruwidth, 15);
-    templates->showDriveThru = timer ? 1 : 0;
-    templates->timeFormat = timer ? 1 : 0;
-    templates->selectedDisplay = timer ? 2 : 1;
-    templates->sideA = timer ? 1 : 0;
-    sheet.EventPage()->maxChartLabels = timer ? 7 : 3;
-    const WizardChoices choices = ChoicesFromSheet(sheet);
-    QCOMPARE(choices.mode, timer ? 0 : 1);
-    QCOMPARE(choices.port, timer ? QString::number(port) : QString());
+    WizardChoices& chosen = sheet.model.choices;
+    chosen.showDriveThru = timer;
+    chosen.timeFormat = timer ? TimeFormat::Seconds : TimeFormat::MinutesSeconds;
+    chosen.selectedDisplay = timer ? 2 : 1;
+    chosen.sideA = timer ? SideAPlace::Right : SideAPlace::Left;
+    chosen.maxChartLabels = timer ? 7 : 3;
+    const WizardResult result = TakeResult(sheet);
+    QCOMPARE(result.choices.mode, timer ? DataSourceMode::Timer : DataSourceMode::DemoFile);
+    QCOMPARE(result.choices.port, timer ? QString::number(port) : QString());
+    QVERIFY(result.grid);
+    QCOMPARE(result.driveThruWidth, 15);
 
     QStringList asked;
-    StartupDialogs dialogs;
+    StartupDialogs dialogs = RecordingDialogs();
     dialogs.askYesNo = [&](unsigned id) {
         asked.append(QString::number(id));
         return false;
     };
-    settings->wizardRunning = true;
-    QVERIFY(FinishConfigWizard(*settings, choices, *templates->preview.grid, true, dialogs));
+    QVERIFY(ApplyWizardResult(*settings, result, true, dialogs));
     QVERIFY(!settings->wizardRunning);
-    QVERIFY(ui.calls.filter(QStringLiteral("critical")).isEmpty());
+    QVERIFY(ui.calls.filter(QStringLiteral("error|")).isEmpty());
 
     IniValues expected = CommonFinishValues();
     expected.insert({{"CommSettings/Port", timer ? QString::number(port) : QString()},
@@ -485,7 +504,7 @@ void tst_WizardRunner::finish()
 
     // The template is well-formed XML and reads back to the same boxes.
     const QByteArray written = ReadBytes(writtenTemplate());
-    QCOMPARE(written, ComposeTemplateText(*templates->preview.grid, 15).toUtf8());
+    QCOMPARE(written, ComposeTemplateText(*result.grid, 15).toUtf8());
     QVERIFY(written.contains("drivethruwidth=\"15\""));
     QCOMPARE(RunProgram({QStringLiteral("xmllint"), QStringLiteral("--noout"), writtenTemplate()}), 0);
     ScreenLayout reread;
@@ -507,15 +526,15 @@ void tst_WizardRunner::cancelWritesNothing()
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         runningWhileOpen = settings->wizardRunning;
         // The preview loads a template of its own.
-        previewLoaded = LoadShipped(
-            static_cast<ZAVOPropertySheet*>(modal)->TemplatePage()->preview, QStringLiteral("two-lanes.xml"));
+        previewLoaded
+            = LoadShipped(static_cast<ZAVOPropertySheet*>(modal)->model.preview, QStringLiteral("two-lanes.xml"));
         // Another request (the tray's "Configure") while the wizard is open.
-        secondRequest = RunConfigWizard(*settings, true);
+        secondRequest = ConfigureThroughWizard(*settings, true, RecordingDialogs());
         for (QWidget* window : QApplication::topLevelWidgets())
             sheets += qobject_cast<ZAVOPropertySheet*>(window) && window->isVisible() ? 1 : 0;
         static_cast<ZAVOPropertySheet*>(modal)->button(QWizard::CancelButton)->click();
     });
-    QVERIFY(!RunConfigWizard(*settings, false));
+    QVERIFY(!ConfigureThroughWizard(*settings, false, RecordingDialogs()));
     QVERIFY(runningWhileOpen);
     QVERIFY(previewLoaded);
     QVERIFY(!secondRequest);
@@ -553,8 +572,8 @@ void tst_WizardRunner::cancelAfterATestChangesNoSetting()
         page->browseButton->click();
         page->validateButton->click();
         status = page->statusLabel->text();
-        if (page->testedCounts)
-            tested = {page->testedCounts->driveThrus, page->testedCounts->events, page->testedCounts->maximumCars};
+        if (const std::optional<TestedCounts>& counts = sheet->model.choices.counts)
+            tested = {counts->driveThrus, counts->events, counts->maximumCars};
         sheet->button(QWizard::CancelButton)->click();
     });
     QVERIFY(!RunConfigWizard(*settings, false));
@@ -598,14 +617,14 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
         page->browseButton->click();
         page->validateButton->click();
         sheet->next();
-        loaded = LoadShipped(sheet->TemplatePage()->preview, QStringLiteral("two-lanes.xml"));
+        loaded = LoadShipped(sheet->model.preview, QStringLiteral("two-lanes.xml"));
         sheet->next();
         ui.calls.clear();
         sheet->accept();
     });
-    QVERIFY(!RunConfigWizard(*settings, false));
+    QVERIFY(!ConfigureThroughWizard(*settings, false, RecordingDialogs()));
     QVERIFY(loaded);
-    QCOMPARE(ui.calls, QStringList {QStringLiteral("critical|Zavora|Error saving configuration.")});
+    QCOMPARE(ui.calls, QStringList {QStringLiteral("error|Error saving configuration.")});
     QCOMPARE(ReadBytes(writtenTemplate()).contains("drivethruwidth=\"15\""), true);
     QVERIFY(!settings->wizardRunning);
     QCOMPARE(drivethruwidth, 33);
@@ -620,9 +639,9 @@ void tst_WizardRunner::settingsSaveFailure_data()
     QTest::addColumn<QString>("shown");
 
     const QString text = QStringLiteral("Error saving configuration.");
-    QTest::newRow("centred, view on display 2") << true << 2 << QStringLiteral("program 3 centred|") + text;
-    QTest::newRow("centred, view on display 1") << true << 1 << QStringLiteral("critical|Zavora|") + text;
-    QTest::newRow("not centred, view on display 2") << false << 2 << QStringLiteral("critical|Zavora|") + text;
+    QTest::newRow("centred, view on display 2") << true << 2 << QStringLiteral("centred error|") + text;
+    QTest::newRow("centred, view on display 1") << true << 1 << QStringLiteral("error|") + text;
+    QTest::newRow("not centred, view on display 2") << false << 2 << QStringLiteral("error|") + text;
 }
 
 void tst_WizardRunner::settingsSaveFailure()
@@ -637,13 +656,13 @@ void tst_WizardRunner::settingsSaveFailure()
     ScreenLayout layout;
     QVERIFY(LoadShipped(layout, QStringLiteral("two-lanes.xml")));
     QStringList asked;
-    StartupDialogs dialogs;
+    StartupDialogs dialogs = RecordingDialogs();
     dialogs.askYesNo = [&](unsigned id) {
         asked.append(QString::number(id));
         return false;
     };
-    QVERIFY(
-        !FinishConfigWizard(*settings, DemoChoices(path(QStringLiteral("demo.txt"))), *layout.grid, centre, dialogs));
+    QVERIFY(!ApplyWizardResult(
+        *settings, ResultOf(DemoChoices(path(QStringLiteral("demo.txt"))), layout), centre, dialogs));
     QCOMPARE(ui.calls, QStringList {shown});
 
     // Nothing reloaded or reconnected; the template and its name are already written.
@@ -703,13 +722,13 @@ void tst_WizardRunner::templateWriteFailure()
         limited.rlim_cur = sizeLimit;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
     }
-    const bool result
-        = FinishConfigWizard(*settings, DemoChoices(path(QStringLiteral("demo.txt"))), *layout.grid, false, {});
+    const WizardResult finished = ResultOf(DemoChoices(path(QStringLiteral("demo.txt"))), layout);
+    const bool result = ApplyWizardResult(*settings, finished, false, RecordingDialogs());
     ::setrlimit(RLIMIT_FSIZE, &previous);
     ::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result);
-    QCOMPARE(ui.calls, QStringList {QStringLiteral("critical|Zavora|Error saving configuration.")});
+    QCOMPARE(ui.calls, QStringList {QStringLiteral("error|Error saving configuration.")});
     const QStringList log = LogTexts(logPath());
     QCOMPARE(log.size(), 2);
     QVERIFY2(log.at(1).startsWith(QStringLiteral("ERROR: Failed to write XML to file ") + writtenTemplate() + ". "),
@@ -754,22 +773,28 @@ void tst_WizardRunner::failedReconnectionAfterFinish()
     ScreenLayout layout;
     QVERIFY(LoadShipped(layout, QStringLiteral("two-lanes.xml")));
     QStringList asked;
-    StartupDialogs dialogs;
+    StartupDialogs dialogs = RecordingDialogs();
     dialogs.askYesNo = [&](unsigned id) {
         asked.append(QString::number(id));
         return yes;
     };
     bool reopened = false;
+    int sheets = 0;
+    bool runningWhileOpen = false;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         reopened = true;
+        runningWhileOpen = settings->wizardRunning;
+        // The wizard the shell offers is a new one, not opened from inside the finished one.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            sheets += qobject_cast<ZAVOPropertySheet*>(window) ? 1 : 0;
         static_cast<ZAVOPropertySheet*>(modal)->reject();
     });
-    // As the runner leaves it: the wizard still marked open until the reconnection.
-    settings->wizardRunning = true;
-    QVERIFY(FinishConfigWizard(
-        *settings, DemoChoices(path(QStringLiteral("no-such-demo.txt"))), *layout.grid, false, dialogs));
+    QVERIFY(ApplyWizardResult(
+        *settings, ResultOf(DemoChoices(path(QStringLiteral("no-such-demo.txt"))), layout), false, dialogs));
     QCOMPARE(asked, QStringList {QStringLiteral("150")});
     QCOMPARE(reopened, yes);
+    QCOMPARE(sheets, yes ? 1 : 0);
+    QCOMPARE(runningWhileOpen, yes);
     QVERIFY(!settings->wizardRunning);
     QCOMPARE(LogTexts(logPath()).last(), lastLine);
     // The settings were saved; the caller is told to end the program, as the log says.

@@ -5,9 +5,7 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
-#include "FieldSelectionDialog.h"
 #include "ProgramPaths.h"
-#include "TemplatePreviewDialog.h"
 #include "TextHelpers.h"
 #include "ZAVOPropertySheet.h"
 
@@ -58,10 +56,8 @@ int main(int argc, char** argv)
         saved &= Save(language, out.filePath(QStringLiteral("language-%1.png").arg(QLatin1String(suffix))));
 
         // The page after a successful test of a demo file, its longest result text shown.
-        ZAVOPropertySheet sheet;
-        auto* page = new CommunicationSettingsDialog;
-        page->settings = &settings;
-        sheet.AddPages(page, new TemplatePreviewDialog, new FieldSelectionDialog);
+        ZAVOPropertySheet sheet(&settings);
+        CommunicationSettingsDialog* page = sheet.ConnectionPage();
         sheet.show();
         page->fileRadio->click();
         page->filePathEdit->setText(QStringLiteral("/opt/zavora/demo-packets.txt"));
