@@ -94,6 +94,7 @@ private slots:
     void finish();
     void cancelWritesNothing();
     void cancelAfterATestChangesNoSetting();
+    void finishReturnsTheChoicesAndChangesNothing();
     void failedSaveThroughTheRunner();
     void settingsSaveFailure_data();
     void settingsSaveFailure();
@@ -599,6 +600,44 @@ void tst_WizardRunner::cancelAfterATestChangesNoSetting()
     QVERIFY(!QFile::exists(writtenTemplate()));
     // The pages had the tested counts while the wizard was open.
     QCOMPARE(tested, (QList<int> {1, 2, 8}));
+}
+
+void tst_WizardRunner::finishReturnsTheChoicesAndChangesNothing()
+{
+    ConfigManager::Instance()->Load(false);
+    settings->templateName = QStringLiteral("two-lanes.xml");
+    drivethruwidth = 33;
+    WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
+        auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
+        CommunicationSettingsDialog* page = sheet->ConnectionPage();
+        page->fileRadio->click();
+        ui.fileToChoose = path(QStringLiteral("demo.txt"));
+        page->browseButton->click();
+        page->validateButton->click();
+        sheet->next();
+        sheet->next();
+        sheet->button(QWizard::FinishButton)->click();
+    });
+    const std::optional<WizardResult> result = RunConfigWizard(*settings, false);
+
+    QVERIFY(result);
+    QCOMPARE(result->choices.mode, DataSourceMode::DemoFile);
+    QCOMPARE(result->choices.filePath, path(QStringLiteral("demo.txt")));
+    QVERIFY(result->choices.counts);
+    QCOMPARE(result->choices.counts->maximumCars, 8);
+    QVERIFY(result->grid);
+    // The template page's first template in name order, one-lane-charts.xml, with its width.
+    QCOMPARE(result->grid->strips.size(), size_t(2));
+    QCOMPARE(result->driveThruWidth, 20);
+    // Storing, writing and reconnecting are the caller's: nothing has happened yet.
+    QCOMPARE(drivethruwidth, 33);
+    QVERIFY(!QFile::exists(iniPath()));
+    QVERIFY(!QFile::exists(writtenTemplate()));
+    QVERIFY(!QFile::exists(autostartPath()));
+    QCOMPARE(settings->templateName, QStringLiteral("two-lanes.xml"));
+    QVERIFY(!settings->communicator);
+    QVERIFY(!SystemManager::Instance()->running);
+    QVERIFY(LogTexts(logPath()).filter(QStringLiteral("User finished")).isEmpty());
 }
 
 void tst_WizardRunner::failedSaveThroughTheRunner()
