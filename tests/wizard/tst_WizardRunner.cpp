@@ -7,7 +7,6 @@
 #include "DriveThruColumn.h"
 #include "FieldSelectionDialog.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
 #include "QELMessageBox.h"
 #include "ResourceModule.h"
 #include "ScreenLayout.h"
@@ -22,6 +21,7 @@
 #include "ZAVOPropertySheet.h"
 
 #include "LogFile.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -34,7 +34,6 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -119,7 +118,7 @@ private:
     // True when a new wizard run shows the sheet (it is then cancelled).
     bool OpensAgain(bool centre);
 
-    QTemporaryDir root;
+    ProgramFolder root;
     FakeWizardUi ui;
     std::unique_ptr<AppSettings> settings;
     std::function<void()> poll;
@@ -129,7 +128,6 @@ void tst_WizardRunner::initTestCase()
 {
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(path(QStringLiteral("zavora")));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FRENCH_PACK), path(QStringLiteral("ZIDODOV.rcc"))));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), path(QStringLiteral("demo.txt"))));
 }
