@@ -5,7 +5,6 @@
 #include "DataPacket.h"
 #include "FieldSelectionDialog.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
 #include "Startup.h"
 #include "SystemManager.h"
 #include "TemplatePreviewDialog.h"
@@ -14,6 +13,7 @@
 #include "ZAVOPropertySheet.h"
 
 #include "LogFile.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -82,7 +81,7 @@ private:
     // The page's tested counts as {events, drive-thrus, maximum cars}; empty without a test.
     QList<int> TestedCounts() const;
 
-    QTemporaryDir root;
+    ProgramFolder root;
     FakeWizardUi ui;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<ZAVOPropertySheet> sheet;
@@ -93,7 +92,6 @@ void tst_CommunicationSettingsDialog::initTestCase()
 {
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(path(QStringLiteral("zavora")));
     const QList<QPair<QString, QStringList>> twoSides {
         {QStringLiteral("Side1"), {QStringLiteral("Ev1"), QStringLiteral("Ev2"), QStringLiteral("Ev3")}},
         {QStringLiteral("Side2"), {QStringLiteral("Ev1")}}};
