@@ -3,7 +3,7 @@
 #include "ConfigManager.h"
 #include "DisplayValues.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "ResourceModule.h"
 #include "LogFile.h"
 #include "TestFiles.h"
@@ -17,7 +17,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVariantMap>
 
@@ -193,7 +192,7 @@ private:
     // Writes the file, reads it into the store and loads the settings from it.
     bool Load(const QByteArray& file);
 
-    QTemporaryDir root;
+    ProgramFolder root;
     std::unique_ptr<AppSettings> settings;
 };
 
@@ -202,7 +201,6 @@ void tst_AppSettings::initTestCase()
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
     // The store takes its path once, when it is first reached.
-    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("zavora")));
     QCOMPARE(ConfigManager::Instance()->GetPath(), iniPath());
     QVERIFY(QFile::copy(QStringLiteral(SHELL_TEST_PACKS "/pack-fr.rcc"), root.filePath(QStringLiteral("ZIDODOV.rcc"))));
 }

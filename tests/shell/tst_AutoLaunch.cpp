@@ -1,5 +1,6 @@
 #include "AutoLaunch.h"
 #include "Logger.h"
+#include "ProgramFolder.h"
 #include "ProgramPaths.h"
 #include "TestFiles.h"
 
@@ -175,22 +176,21 @@ private:
     QString entryPath() const { return config->filePath(QStringLiteral("autostart/zavora.desktop")); }
     QByteArray readEntryBytes() const;
     std::unique_ptr<QTemporaryDir> config;
-    std::unique_ptr<QTemporaryDir> programDir;
+    std::unique_ptr<ProgramFolder> programDir;
 };
 
 void tst_AutoLaunch::init()
 {
     config = std::make_unique<QTemporaryDir>();
-    programDir = std::make_unique<QTemporaryDir>();
+    programDir = std::make_unique<ProgramFolder>();
     QVERIFY(config->isValid() && programDir->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
-    ProgramPaths::SetProgramPathForTests(programDir->filePath(QStringLiteral("zavora")));
 }
 
 void tst_AutoLaunch::cleanup()
 {
     Logger::Terminate();
-    ProgramPaths::SetProgramPathForTests({});
+    programDir.reset();
     qunsetenv("XDG_CONFIG_HOME");
 }
 

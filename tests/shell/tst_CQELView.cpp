@@ -17,6 +17,7 @@
 #include "ResourceModule.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
+#include "TestFiles.h"
 #include "TextHelpers.h"
 #include "TimerSimulator.h"
 
@@ -765,9 +766,8 @@ void tst_CQELView::chartAfterTheDailyReset()
     QFETCH(QString, chartType);
     QFETCH(QString, information);
     QFETCH(QList<double>, series);
-    QFile file(folder->filePath(QStringLiteral("templates/one-chart.xml")));
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(OneChartTemplate(chartType, information)) > 0);
-    file.close();
+    QVERIFY(WriteBytes(
+        folder->filePath(QStringLiteral("templates/one-chart.xml")), OneChartTemplate(chartType, information)));
     settings->templateName = QStringLiteral("one-chart.xml");
     settings->maxChartLabels = 10;
     // Made before the view, so that it outlives the chart box that reads it.

@@ -7,6 +7,7 @@
 #include "ColumnBox.h"
 #include "DisplayValues.h"
 #include "FieldBox.h"
+#include "ProgramFolder.h"
 #include "ProgramPaths.h"
 #include "StatusSequencer.h"
 #include "SystemManager.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -79,9 +79,8 @@ private slots:
 
 void tst_EndToEnd::liveDisplayThroughADroppedConnection()
 {
-    QTemporaryDir folder;
+    ProgramFolder folder;
     QVERIFY(folder.isValid());
-    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("templates")));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
         folder.filePath(QStringLiteral("templates/two-lanes.xml"))));

@@ -1,9 +1,9 @@
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -20,7 +20,7 @@ private slots:
 
 void tst_ExitSave::unreadableFileSurvivesTwoCycles()
 {
-    QTemporaryDir folder;
+    ProgramFolder folder;
     QVERIFY(folder.isValid());
     const QString ini = folder.filePath(QStringLiteral("zavora.ini"));
     const QByteArray settings = "[ApplicationSettings]\r\nLanguage=1\r\n"

@@ -1,6 +1,7 @@
 #include "ExitSignals.h"
 #include "HangingListener.h"
 #include "LogFile.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 #include "TimerSimulator.h"
 
@@ -12,7 +13,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -138,10 +138,10 @@ namespace {
 
 // A copy of the program in a folder of its own, so that its settings, log, templates and instance
 // lock are this folder's; the settings read the timer or the demo file.
-class ProgramFolder {
+class ProgramCopy {
 public:
     // `commSettings` is the [CommSettings] section's lines; the demo file is "demo.txt" here.
-    explicit ProgramFolder(const QByteArray& commSettings)
+    explicit ProgramCopy(const QByteArray& commSettings)
     {
         const QDir program(folder.path());
         ready = folder.isValid() && program.mkpath(QStringLiteral("templates")) && program.mkdir(QStringLiteral("run"))
@@ -199,10 +199,10 @@ public:
     QByteArray settings;
 
 private:
-    QTemporaryDir folder;
+    ProgramFolder folder;
 };
 
-QByteArray DemoFileSettings(const ProgramFolder& program)
+QByteArray DemoFileSettings(const ProgramCopy& program)
 {
     return "DataFromFile=1\r\nFilePath=" + QFile::encodeName(program.Path(QStringLiteral("demo.txt"))) + "\r\n";
 }
@@ -213,7 +213,7 @@ void tst_ExitSignals::programLeavesThroughItsExitSequence()
 {
     QFETCH(int, signalNumber);
 
-    ProgramFolder program({});
+    ProgramCopy program({});
     QVERIFY(program.ready);
     program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
     QVERIFY(WriteBytes(program.Ini(), program.settings));
@@ -250,7 +250,7 @@ void tst_ExitSignals::exitWithASilentTimerIsPrompt()
         QStringLiteral("--silent-after"), QStringLiteral("1")});
     QVERIFY(port > 0);
 
-    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(port) + "\r\n");
+    ProgramCopy program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(port) + "\r\n");
     QVERIFY(program.ready);
     QProcess zavora;
     QVERIFY(program.Start(zavora));
@@ -281,7 +281,7 @@ void tst_ExitSignals::signalDuringTheLogOnDelayEndsTheProgram()
 {
     QFETCH(int, signalNumber);
 
-    ProgramFolder program({});
+    ProgramCopy program({});
     QVERIFY(program.ready);
     program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
     QVERIFY(WriteBytes(program.Ini(), program.settings));
@@ -316,7 +316,7 @@ void tst_ExitSignals::signalDuringTheLogOnDelayEndsTheProgram()
 
 void tst_ExitSignals::fifoInPlaceOfTheLogDoesNotHoldTheProgram()
 {
-    ProgramFolder program({});
+    ProgramCopy program({});
     QVERIFY(program.ready);
     program.settings.replace("[CommSettings]\r\n", "[CommSettings]\r\n" + DemoFileSettings(program));
     QVERIFY(WriteBytes(program.Ini(), program.settings));
@@ -343,7 +343,7 @@ void tst_ExitSignals::exitDuringTheStartupConnectionIsPrompt()
     // event loop, for up to 60 s (the connect gives up after 20 s).
     HangingListener timer;
     QVERIFY(timer.IsReady());
-    ProgramFolder program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(timer.Port()) + "\r\n");
+    ProgramCopy program("Address=127.0.0.1\r\nDataFromFile=0\r\nPort=" + QByteArray::number(timer.Port()) + "\r\n");
     QVERIFY(program.ready);
     const QString logPath = program.Path(QStringLiteral("zavora.log"));
     QProcess zavora;

@@ -1,5 +1,5 @@
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "ScreenSaverInhibition.h"
 #include "TestFiles.h"
 
@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -32,7 +31,7 @@ private:
     bool WaitForLine(QProcess& process, const QByteArray& line);
     QByteArray ReadLog();
 
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ProgramFolder> dir;
     std::unique_ptr<QProcess> bus;
     std::unique_ptr<QProcess> service;
     QByteArray serviceOutput;
@@ -41,9 +40,8 @@ private:
 
 void tst_ScreenSaverInhibition::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<ProgramFolder>();
     QVERIFY(dir->isValid());
-    ProgramPaths::SetProgramPathForTests(dir->filePath(QStringLiteral("zavora")));
     QVERIFY(Logger::Initialize());
     serviceOutput.clear();
 }
@@ -51,7 +49,6 @@ void tst_ScreenSaverInhibition::init()
 void tst_ScreenSaverInhibition::cleanup()
 {
     Logger::Terminate();
-    ProgramPaths::SetProgramPathForTests({});
     for (std::unique_ptr<QProcess>* process : {&service, &bus}) {
         if (*process) {
             (*process)->kill();

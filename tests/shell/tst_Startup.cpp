@@ -11,7 +11,7 @@
 #include "FileCommunicator.h"
 #include "LogFile.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "Startup.h"
 #include "SystemManager.h"
 #include "TcpSocketCommunicator.h"
@@ -36,7 +36,6 @@
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTimer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -151,7 +150,7 @@ private:
     static void ClearEarlierExitRequest();
     CQELAppHooks Hooks(FakeDialogs& fakes);
 
-    QTemporaryDir root;
+    ProgramFolder root;
     QString runFolder;
 };
 
@@ -159,7 +158,6 @@ void tst_Startup::initTestCase()
 {
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("zavora")));
     QCOMPARE(ConfigManager::Instance()->GetPath(), iniPath());
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), demoPath()));
     runFolder = root.filePath(QStringLiteral("run"));

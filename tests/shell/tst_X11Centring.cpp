@@ -1,15 +1,14 @@
 #include "ConfigManager.h"
 #include "DisplayFixture.h"
 #include "FrameCentring.h"
+#include "ProgramFolder.h"
 #include "QELMessageBox.h"
-#include "ProgramPaths.h"
 #include "XvfbServer.h"
 #include "ZAVOPropertySheet.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
@@ -116,7 +115,7 @@ private:
     bool serverRuns;
     bool windowManagerRuns;
     // The sheet's pages read the settings: an empty store in a folder of the test's own.
-    QTemporaryDir folder;
+    ProgramFolder folder;
 };
 
 void tst_X11Centring::initTestCase()
@@ -127,7 +126,6 @@ void tst_X11Centring::initTestCase()
     }
     QVERIFY2(serverRuns, "Xvfb did not start");
     QVERIFY(folder.isValid());
-    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
     ConfigManager::Instance()->Unload();
     ConfigManager::Instance()->Load(true);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));

@@ -4,7 +4,6 @@
 #include "DataManager.h"
 #include "DataPacket.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
 #include "Startup.h"
 #include "SystemManager.h"
 #include "TextHelpers.h"
@@ -12,6 +11,7 @@
 #include "ZAVOPropertySheet.h"
 
 #include "LogFile.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -80,7 +79,7 @@ private:
     // The page's tested counts as {events, drive-thrus, maximum cars}; empty without a test.
     QList<int> TestedCounts() const;
 
-    QTemporaryDir root;
+    ProgramFolder root;
     FakeWizardUi ui;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<ZAVOPropertySheet> sheet;
@@ -91,7 +90,6 @@ void tst_CommunicationSettingsDialog::initTestCase()
 {
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(path(QStringLiteral("zavora")));
     const QList<QPair<QString, QStringList>> twoSides {
         {QStringLiteral("Side1"), {QStringLiteral("Ev1"), QStringLiteral("Ev2"), QStringLiteral("Ev3")}},
         {QStringLiteral("Side2"), {QStringLiteral("Ev1")}}};

@@ -8,23 +8,26 @@
 #include "FieldBox.h"
 #include "PageTestSupport.h"
 #include "PreviewCanvas.h"
+#include "ProgramFolder.h"
 #include "ProgramPaths.h"
 #include "SystemManager.h"
 #include "TestFiles.h"
+#include "TimerSimulator.h"
 #include "WizardTestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -194,6 +197,42 @@ private:
     bool acting = false;
 };
 
+// The first start both cases make, against the simulated timer.
+struct FirstStartRun {
+    // Stages `templates` in the program folder for the user to pick, checks that no settings file
+    // is there yet, starts the timer replaying `packets` at a twentieth of their pace with the
+    // program's second at 100 ms, and makes the program, which keeps its single-instance lock in
+    // the folder and answers no to the one question a failed connection would ask. The case has
+    // failed when `app` stays null.
+    void Prepare(const ProgramFolder& folder, const QStringList& templates, const QString& packets);
+
+    TimerSimulator simulator;
+    int port = 0;
+    std::unique_ptr<CQELApp> app;
+};
+
+void FirstStartRun::Prepare(const ProgramFolder& folder, const QStringList& templates, const QString& packets)
+{
+    for (const QString& source : templates) {
+        const QString name = QStringLiteral("templates/") + QFileInfo(source).fileName();
+        QVERIFY2(QFile::copy(source, folder.filePath(name)), qPrintable(source));
+    }
+    QVERIFY(!QFile::exists(ProgramPaths::IniPath()));
+
+    port = simulator.Start({packets, QStringLiteral("--pace"), QStringLiteral("0.05"), QStringLiteral("--duration"),
+        QStringLiteral("120")});
+    QVERIFY(port > 0);
+    SystemManager::Waits waits;
+    waits.second = 100ms;
+    SystemManager::Instance()->SetWaits(waits);
+
+    CQELAppHooks hooks;
+    hooks.instanceFolder = folder.filePath(QStringLiteral("instance"));
+    QVERIFY(QDir().mkpath(hooks.instanceFolder));
+    hooks.dialogs.askYesNo = [](unsigned) { return false; };
+    app = std::make_unique<CQELApp>(QStringList {QStringLiteral("zavora")}, hooks);
+}
+
 template <typename T> T* BoxOf(CQELView& view, int strip, int index)
 {
     return dynamic_cast<T*>(view.layout.grid->strips.at(size_t(strip)).at(size_t(index)).get());
@@ -211,7 +250,7 @@ private slots:
 
 private:
     // The program's folder, one for every case: the settings store keeps the path it first took.
-    QTemporaryDir folder;
+    ProgramFolder folder;
 };
 
 void tst_FirstStart::init()
@@ -220,35 +259,20 @@ void tst_FirstStart::init()
     QVERIFY(QDir(folder.path()).removeRecursively());
     QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("templates"))));
     qputenv("XDG_CONFIG_HOME", folder.filePath(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(folder.filePath(QStringLiteral("zavora")));
 }
 
 void tst_FirstStart::throughEveryPageToLiveData()
 {
-    QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"),
-        folder.filePath(QStringLiteral("templates/two-lanes.xml"))));
-    QVERIFY(QFile::copy(
-        QStringLiteral(ZAVORA_TEMPLATES "/one-lane.xml"), folder.filePath(QStringLiteral("templates/one-lane.xml"))));
-    QVERIFY(!QFile::exists(ProgramPaths::IniPath()));
-
-    TimerSimulator simulator;
-    const int port = simulator.Start({QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"), QStringLiteral("--pace"),
-        QStringLiteral("0.05"), QStringLiteral("--duration"), QStringLiteral("120")});
-    QVERIFY(port > 0);
-    SystemManager::Waits waits;
-    waits.second = 100ms;
-    SystemManager::Instance()->SetWaits(waits);
-
-    CQELAppHooks hooks;
-    hooks.instanceFolder = folder.filePath(QStringLiteral("instance"));
-    QVERIFY(QDir().mkpath(hooks.instanceFolder));
-    // Only a failed connection would ask anything: no.
-    hooks.dialogs.askYesNo = [](unsigned) { return false; };
-    CQELApp app({QStringLiteral("zavora")}, hooks);
+    FirstStartRun run;
+    run.Prepare(folder,
+        {QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.xml"), QStringLiteral(ZAVORA_TEMPLATES "/one-lane.xml")},
+        QStringLiteral(ZAVORA_FIXTURES "/shell/two-lanes.dat"));
+    if (!run.app)
+        return;
     bool started = false;
     {
-        User user(port);
-        started = app.InitInstance();
+        User user(run.port);
+        started = run.app->InitInstance();
         QVERIFY2(user.failure.isEmpty(), qPrintable(user.failure));
         QCOMPARE(user.done,
             (QStringList {QStringLiteral("language"), QStringLiteral("tested"), QStringLiteral("template"),
@@ -267,10 +291,10 @@ void tst_FirstStart::throughEveryPageToLiveData()
     QVERIFY2(ini.contains("MaxChartLabels=6\r\n"), ini.constData());
     QVERIFY(ini.contains("selectedTemplate=zavora.xml\r\n"));
     QVERIFY(ini.contains("ShowDT=1\r\n"));
-    QVERIFY(ini.contains(QStringLiteral("Port=%1\r\n").arg(port).toLatin1()));
+    QVERIFY(ini.contains(QStringLiteral("Port=%1\r\n").arg(run.port).toLatin1()));
 
     // The display shows that template with the timer's live data.
-    auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+    auto* frame = qobject_cast<CMainFrame*>(run.app->MainWindow());
     QVERIFY(frame);
     auto* view = qobject_cast<CQELView*>(frame->centralWidget());
     QVERIFY(view);
@@ -291,37 +315,25 @@ void tst_FirstStart::throughEveryPageToLiveData()
     QVERIFY(view->layout.showLeftColumn && view->layout.showRightColumn);
     QTRY_COMPARE(view->layout.leftColumn->cars.at(0)->GetText(), QStringLiteral("2:56"));
 
-    app.ExitInstance();
+    run.app->ExitInstance();
 }
 
 void tst_FirstStart::chartTemplateFinishesWithNoBoxClicked()
 {
     // The demo's own template holds line and pie charts; the user tests the timer, picks it and
     // presses Finish without touching a box.
-    QVERIFY(QFile::copy(
-        QStringLiteral(ZAVORA_DEMO "/demo-lanes.xml"), folder.filePath(QStringLiteral("templates/demo-lanes.xml"))));
-    QVERIFY(!QFile::exists(ProgramPaths::IniPath()));
-
-    TimerSimulator simulator;
-    const int port = simulator.Start({QStringLiteral(ZAVORA_DEMO "/demo-packets.txt"), QStringLiteral("--pace"),
-        QStringLiteral("0.05"), QStringLiteral("--duration"), QStringLiteral("120")});
-    QVERIFY(port > 0);
-    SystemManager::Waits waits;
-    waits.second = 100ms;
-    SystemManager::Instance()->SetWaits(waits);
-
-    CQELAppHooks hooks;
-    hooks.instanceFolder = folder.filePath(QStringLiteral("instance"));
-    QVERIFY(QDir().mkpath(hooks.instanceFolder));
-    hooks.dialogs.askYesNo = [](unsigned) { return false; };
-    CQELApp app({QStringLiteral("zavora")}, hooks);
+    FirstStartRun run;
+    run.Prepare(
+        folder, {QStringLiteral(ZAVORA_DEMO "/demo-lanes.xml")}, QStringLiteral(ZAVORA_DEMO "/demo-packets.txt"));
+    if (!run.app)
+        return;
     bool started = false;
     {
         Walk walk;
         walk.templateName = QStringLiteral("demo-lanes");
         walk.editBoxes = false;
-        User user(port, walk);
-        started = app.InitInstance();
+        User user(run.port, walk);
+        started = run.app->InitInstance();
         QVERIFY2(user.failure.isEmpty(), qPrintable(user.failure));
         QCOMPARE(user.done,
             (QStringList {QStringLiteral("language"), QStringLiteral("tested"), QStringLiteral("template"),
@@ -339,7 +351,7 @@ void tst_FirstStart::chartTemplateFinishesWithNoBoxClicked()
     QCOMPARE(written.count("box_type=\"chartBox\" chart_type=\"pie\""), 2);
 
     // The display draws the line charts with that many labels.
-    auto* frame = qobject_cast<CMainFrame*>(app.MainWindow());
+    auto* frame = qobject_cast<CMainFrame*>(run.app->MainWindow());
     QVERIFY(frame);
     auto* view = qobject_cast<CQELView*>(frame->centralWidget());
     QVERIFY(view && view->layout.grid);
@@ -349,7 +361,7 @@ void tst_FirstStart::chartTemplateFinishesWithNoBoxClicked()
     QCOMPARE(line->labelCount, 12);
     QTRY_VERIFY(line->GetChart());
 
-    app.ExitInstance();
+    run.app->ExitInstance();
 }
 
 QTEST_MAIN(tst_FirstStart)

@@ -6,7 +6,6 @@
 #include "DisplayValues.h"
 #include "DriveThruColumn.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
 #include "ResourceModule.h"
 #include "ScreenLayout.h"
 #include "Startup.h"
@@ -20,6 +19,7 @@
 #include "ZAVOPropertySheet.h"
 
 #include "LogFile.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QAbstractButton>
@@ -32,7 +32,6 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -123,7 +122,7 @@ private:
     // True when a new wizard run shows the sheet (it is then cancelled).
     bool OpensAgain(bool centre);
 
-    QTemporaryDir root;
+    ProgramFolder root;
     FakeWizardUi ui;
     std::unique_ptr<AppSettings> settings;
     std::function<void()> poll;
@@ -133,7 +132,6 @@ void tst_WizardRunner::initTestCase()
 {
     QVERIFY(root.isValid());
     qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-    ProgramPaths::SetProgramPathForTests(path(QStringLiteral("zavora")));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FRENCH_PACK), path(QStringLiteral("ZIDODOV.rcc"))));
     QVERIFY(QFile::copy(QStringLiteral(ZAVORA_FIXTURES "/demo/two-packets.txt"), path(QStringLiteral("demo.txt"))));
 }
