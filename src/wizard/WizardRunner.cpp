@@ -7,7 +7,6 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DataPacket.h"
-#include "DriveThruColumn.h"
 #include "FieldSelectionDialog.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
@@ -81,10 +80,6 @@ bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay)
         return false;
     settings.wizardRunning = true;
     const auto notRunning = qScopeGuard([&settings] { settings.wizardRunning = false; });
-    // The template page's preview loads set the process-wide width; the view keeps its own layout
-    // unless Finish writes and reloads a new one.
-    const int driveThruWidthInUse = drivethruwidth;
-
     ZAVOPropertySheet sheet;
     sheet.centreOnFirstDisplay = centreOnFirstDisplay;
     if (centreOnFirstDisplay && !settings.displays.isEmpty() && settings.displays.constFirst().attached)
@@ -95,18 +90,12 @@ bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay)
 
     const int result = sheet.exec();
     connection->packet.reset();
-    if (result != QDialog::Accepted) {
-        drivethruwidth = driveThruWidthInUse;
+    if (result != QDialog::Accepted)
         return false;
-    }
 
     const BoxGrid emptyGrid;
     const BoxGrid* grid = sheet.TemplatePage()->preview.grid.get();
-    if (FinishConfigWizard(settings, ChoicesFromSheet(sheet), grid ? *grid : emptyGrid, centreOnFirstDisplay, {}))
-        return true;
-    // Nothing was reloaded: the view goes on with the layout it has.
-    drivethruwidth = driveThruWidthInUse;
-    return false;
+    return FinishConfigWizard(settings, ChoicesFromSheet(sheet), grid ? *grid : emptyGrid, centreOnFirstDisplay, {});
 }
 
 WizardChoices ChoicesFromSheet(const ZAVOPropertySheet& sheet)
@@ -125,6 +114,7 @@ WizardChoices ChoicesFromSheet(const ZAVOPropertySheet& sheet)
         choices.timeFormat = templates->timeFormat;
         choices.selectedDisplay = templates->selectedDisplay;
         choices.sideA = templates->sideA;
+        choices.driveThruWidth = templates->preview.driveThruWidth;
     }
     if (const FieldSelectionDialog* events = sheet.EventPage())
         choices.maxChartLabels = events->maxChartLabels;
@@ -140,7 +130,7 @@ bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, con
     const QString name = ProgramPaths::ProgramBaseName() + QStringLiteral(".xml");
     const QString path = QDir(ProgramPaths::TemplatesFolder()).filePath(name);
     QString failure;
-    if (!WriteTemplateFile(path, ComposeTemplateText(grid, drivethruwidth).toUtf8(), failure)) {
+    if (!WriteTemplateFile(path, ComposeTemplateText(grid, choices.driveThruWidth).toUtf8(), failure)) {
         Logger::Error(QStringLiteral("Failed to write XML to file %1. %2").arg(path, failure));
         ShowSaveFailure(settings, centreOnFirstDisplay);
         return false;

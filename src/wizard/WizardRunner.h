@@ -29,6 +29,7 @@ struct WizardChoices {
     int timeFormat = 0; // 0 "MM:SS", 1 "SSS"
     int selectedDisplay = 1;
     int sideA = 0; // 0 side A on the left
+    int driveThruWidth = 20; // of the preview's template, written back with its boxes
     // Event page.
     int maxChartLabels = 0;
 };
@@ -44,10 +45,10 @@ bool RunConfigWizard(AppSettings& settings, bool centreOnFirstDisplay);
 // The choices of a sheet whose pages were all visited.
 WizardChoices ChoicesFromSheet(const ZAVOPropertySheet& sheet);
 
-// The Finish steps after the sheet closed: writes the template of `grid` under the program's own
-// name in the templates folder, applies the log-on launch, stores the choices and the colours and
-// timings, saves the settings file, then reloads the settings and reconnects the data source
-// (asking through `dialogs` when that fails). False, with a message, when the template or the
-// settings file could not be written.
+// The Finish steps after the sheet closed: writes the template of `grid` and the choices'
+// drive-thru width under the program's own name in the templates folder, applies the log-on
+// launch, stores the choices and the colours and timings, saves the settings file, then reloads
+// the settings and reconnects the data source (asking through `dialogs` when that fails). False,
+// with a message, when the template or the settings file could not be written.
 bool FinishConfigWizard(AppSettings& settings, const WizardChoices& choices, const BoxGrid& grid,
     bool centreOnFirstDisplay, const StartupDialogs& dialogs);

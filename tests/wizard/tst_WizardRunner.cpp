@@ -4,7 +4,6 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
-#include "DriveThruColumn.h"
 #include "FieldSelectionDialog.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
@@ -154,7 +153,6 @@ void tst_WizardRunner::init()
     SystemManager::Instance()->SetWaits(waits);
     settings = std::make_unique<AppSettings>();
     settings->BuildLanguageList();
-    drivethruwidth = 20;
     ui = FakeWizardUi();
     SetWizardUi(&ui);
 }
@@ -429,7 +427,7 @@ void tst_WizardRunner::finish()
     // The template and event pages' choices, over a shipped template.
     TemplatePreviewDialog* templates = sheet.TemplatePage();
     QVERIFY(LoadShipped(templates->preview, QStringLiteral("two-lanes.xml")));
-    QCOMPARE(drivethruwidth, 15);
+    QCOMPARE(templates->preview.driveThruWidth, 15);
     templates->showDriveThru = timer ? 1 : 0;
     templates->timeFormat = timer ? 1 : 0;
     templates->selectedDisplay = timer ? 2 : 1;
@@ -490,7 +488,7 @@ void tst_WizardRunner::finish()
     QCOMPARE(RunProgram({QStringLiteral("xmllint"), QStringLiteral("--noout"), writtenTemplate()}), 0);
     ScreenLayout reread;
     QVERIFY(LoadShipped(reread, QStringLiteral("zavora.xml")));
-    QCOMPARE(ComposeTemplateText(*reread.grid, drivethruwidth).toUtf8(), written);
+    QCOMPARE(ComposeTemplateText(*reread.grid, reread.driveThruWidth).toUtf8(), written);
     QCOMPARE(reread.grid->strips.size(), size_t(2));
 }
 
@@ -499,16 +497,17 @@ void tst_WizardRunner::cancelWritesNothing()
     QVERIFY(WriteBytes(iniPath(), "[TemplateSettings]\r\nselectedTemplate=two-lanes.xml\r\n"));
     QVERIFY(ConfigManager::Instance()->Load(false));
     settings->templateName = QStringLiteral("two-lanes.xml");
-    drivethruwidth = 33;
     bool runningWhileOpen = false;
     bool previewLoaded = false;
+    int previewWidth = 0;
     bool secondRequest = true;
     int sheets = 0;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         runningWhileOpen = settings->wizardRunning;
         // The preview loads a template of its own.
-        previewLoaded = LoadShipped(
-            static_cast<ZAVOPropertySheet*>(modal)->TemplatePage()->preview, QStringLiteral("two-lanes.xml"));
+        ScreenLayout& preview = static_cast<ZAVOPropertySheet*>(modal)->TemplatePage()->preview;
+        previewLoaded = LoadShipped(preview, QStringLiteral("two-lanes.xml"));
+        previewWidth = preview.driveThruWidth;
         // Another request (the tray's "Configure") while the wizard is open.
         secondRequest = RunConfigWizard(*settings, true);
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -521,7 +520,7 @@ void tst_WizardRunner::cancelWritesNothing()
     QVERIFY(!secondRequest);
     QCOMPARE(sheets, 1);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(drivethruwidth, 33);
+    QCOMPARE(previewWidth, 15);
     QCOMPARE(ReadBytes(iniPath()), QByteArray("[TemplateSettings]\r\nselectedTemplate=two-lanes.xml\r\n"));
     QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak")));
     QVERIFY(!QFile::exists(writtenTemplate()));
@@ -587,8 +586,8 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     // Something that blocks the settings file's name, whoever runs the test.
     QVERIFY(QDir().mkdir(iniPath()));
     ConfigManager::Instance()->Load(false);
-    drivethruwidth = 33;
     bool loaded = false;
+    int previewWidth = 0;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         // Through the pages to Finish.
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
@@ -599,6 +598,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
         page->validateButton->click();
         sheet->next();
         loaded = LoadShipped(sheet->TemplatePage()->preview, QStringLiteral("two-lanes.xml"));
+        previewWidth = sheet->TemplatePage()->preview.driveThruWidth;
         sheet->next();
         ui.calls.clear();
         sheet->accept();
@@ -608,7 +608,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     QCOMPARE(ui.calls, QStringList {QStringLiteral("critical|Zavora|Error saving configuration.")});
     QCOMPARE(ReadBytes(writtenTemplate()).contains("drivethruwidth=\"15\""), true);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(drivethruwidth, 33);
+    QCOMPARE(previewWidth, 15);
 
     QVERIFY(OpensAgain(false));
 }
@@ -693,7 +693,7 @@ void tst_WizardRunner::templateWriteFailure()
     // A full disk, as far as this process is concerned: no file may grow past 600 bytes. The log
     // starts empty so that its few lines still fit.
     constexpr rlim_t sizeLimit = 600;
-    QVERIFY(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8().size() > qsizetype(sizeLimit));
+    QVERIFY(ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8().size() > qsizetype(sizeLimit));
     QFile::remove(logPath());
     rlimit previous {};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
