@@ -42,11 +42,11 @@ void Check(const QByteArray& bytes, bool preview)
     }
 
     // What loads is written within the reader's limit, so it always loads again.
-    const QByteArray written = ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8();
+    const QByteArray written = ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8();
     ScreenLayout again;
     if (!LoadTemplateFromMemory(1, again, written, preview, 3, 5))
         std::abort();
-    if (ComposeTemplateText(*again.grid, drivethruwidth).toUtf8() != written)
+    if (ComposeTemplateText(*again.grid, again.driveThruWidth).toUtf8() != written)
         std::abort();
 }
 

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-int drivethruwidth = 20;
-
 namespace {
 
 constexpr ColorRef laneColour = 0x4D1E1A;
@@ -78,13 +76,13 @@ DriveThruColumn::DriveThruColumn(int side_, int carCount, bool placeholder_)
 
 DriveThruColumn::~DriveThruColumn() = default;
 
-void DriveThruColumn::Layout(const PixRect* area)
+void DriveThruColumn::Layout(const PixRect* area, int driveThruWidth)
 {
     if (!area)
         return;
     const int areaWidth = area->right - area->left;
     const int areaHeight = area->bottom - area->top;
-    const int colWidth = TruncScaled(areaWidth, float(double(DriveThruLayoutWidth(drivethruwidth)) / 100.0));
+    const int colWidth = TruncScaled(areaWidth, float(double(DriveThruLayoutWidth(driveThruWidth)) / 100.0));
     PixRect column;
     if (side == 2)
         column = PixRect {area->right - colWidth, area->top, area->right, area->top + areaHeight};

@@ -11,10 +11,6 @@ class QPainter;
 class QRegion;
 struct SideRecord;
 
-// Width of each drive-thru column in percent of the display's width. Every template load sets
-// it; the template writer writes it back as it is.
-extern int drivethruwidth;
-
 // The column width the layout uses for a drive-thru width: 15 for a negative width (three or
 // more drive-thrus have no width of their own), at most 50 so the two columns never overlap.
 int DriveThruLayoutWidth(int width);
@@ -34,8 +30,9 @@ public:
     DriveThruColumn(const DriveThruColumn&) = delete;
     DriveThruColumn& operator=(const DriveThruColumn&) = delete;
 
-    // Places the column at its edge of the area and lays out its boxes and the arrow.
-    void Layout(const PixRect* area);
+    // Places the column at its edge of the area, as wide as DriveThruLayoutWidth(driveThruWidth)
+    // percent of it, and lays out its boxes and the arrow.
+    void Layout(const PixRect* area, int driveThruWidth);
     // The title from the side's name and each car box from the side's car times.
     void Update(const SideRecord& side);
     // With an area, only the parts that may paint in it.

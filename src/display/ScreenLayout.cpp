@@ -47,16 +47,16 @@ void ScreenLayout::Arrange(const PixRect* area)
         height = 96;
     }
     // A width of -1 (three or more drive-thrus) or above 50 would invert or overlap the columns.
-    const float columnWidth = float(DriveThruLayoutWidth(drivethruwidth));
+    const float columnWidth = float(DriveThruLayoutWidth(driveThruWidth));
     float left = 0;
     float right = 100;
     if (showLeftColumn && leftColumn) {
         left = columnWidth;
-        leftColumn->Layout(&r);
+        leftColumn->Layout(&r, driveThruWidth);
     }
     if (showRightColumn && rightColumn) {
         right = 100 - columnWidth;
-        rightColumn->Layout(&r);
+        rightColumn->Layout(&r, driveThruWidth);
     }
     const int w = r.right - r.left;
     const int h = r.bottom - r.top;

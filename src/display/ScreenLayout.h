@@ -63,6 +63,10 @@ public:
     bool showRightColumn = false;
     bool showGrid = true;
     bool sideAOnLeft = true;
+    // Width of each drive-thru column in percent of the area's width, as the template loaded last
+    // gives it (-1 when neither the template nor the number of drive-thrus gives one); the
+    // template writer writes it back as it is.
+    int driveThruWidth = 20;
     // The grid's rectangle from the last Arrange.
     PixRect gridArea;
 };

@@ -3,7 +3,6 @@
 #include "BoxGrid.h"
 #include "ChartBox.h"
 #include "ColumnBox.h"
-#include "DriveThruColumn.h"
 #include "FieldBox.h"
 #include "Logger.h"
 #include "ProgramPaths.h"
@@ -746,12 +745,12 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
         return false;
     }
     // Set before any box is read; it stands even when the load fails further on.
-    drivethruwidth = *width;
-    if (drivethruwidth == -1) {
+    layout.driveThruWidth = *width;
+    if (layout.driveThruWidth == -1) {
         if (numberOfDriveThrus == 1)
-            drivethruwidth = 20;
+            layout.driveThruWidth = 20;
         else if (numberOfDriveThrus == 2)
-            drivethruwidth = 15;
+            layout.driveThruWidth = 15;
     }
     if (!stripCount) {
         reader.Fail(QStringLiteral("the strips count of its template element is missing or not a number"));
@@ -784,7 +783,7 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
     // of the file read (empty strips written out in full, numbers with six decimals). A template
     // loads only when that form also fits the reader's limit, so that what the wizard writes from
     // it loads again.
-    const qsizetype written = ComposeTemplateText(strips, flow, drivethruwidth).toUtf8().size();
+    const qsizetype written = ComposeTemplateText(strips, flow, layout.driveThruWidth).toUtf8().size();
     if (written > TemplateXmlReader::maxFileSize) {
         reader.Fail(QStringLiteral("written back, it would take %1 bytes, more than the %2 a template may hold")
                         .arg(written)

@@ -71,10 +71,11 @@ private:
 bool IsBareTemplateName(const QString& fileName);
 
 // Loads the template of that bare file name from the templates folder beside the program into
-// the layout's grid, and sets drivethruwidth from it (or from the number of drive-thrus when the
-// template has none) before any box is read. Preview builds every box as an outlined field box;
-// numberOfEvents is the row count of each column box, maxChartLabels the point count of each chart
-// box. False, with the grid unchanged, when anything is missing or malformed.
+// the layout's grid, and gives the drive-thru width in the layout it fills (driveThruWidth, from
+// the template or from the number of drive-thrus when the template has none) before any box is
+// read. Preview builds every box as an outlined field box; numberOfEvents is the row count of
+// each column box, maxChartLabels the point count of each chart box. False, with the grid
+// unchanged, when anything is missing or malformed.
 bool LoadTemplate(int numberOfDriveThrus, ScreenLayout& layout, const QString& fileName, bool preview,
     int numberOfEvents, int maxChartLabels);
 // The same for the bytes of a template file.

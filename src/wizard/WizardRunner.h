@@ -24,7 +24,7 @@ struct WizardResult {
 bool RunLanguageDialog(AppSettings& settings);
 
 // Shows the configuration wizard over the settings in use; what the user chose when they pressed
-// Finish, nothing when they cancelled. The process-wide values stay as they were.
+// Finish, nothing when they cancelled.
 std::optional<WizardResult> RunConfigWizard(const AppSettings& settings, bool centreOnFirstDisplay);
 
 // The result of a sheet whose Finish was pressed; takes the boxes out of its preview.

@@ -29,16 +29,8 @@ class tst_DriveThruColumn : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        ShowTimeInSeconds = false;
-        drivethruwidth = 20;
-    }
-    void cleanup()
-    {
-        ShowTimeInSeconds = true;
-        drivethruwidth = 20;
-    }
+    void init() { ShowTimeInSeconds = false; }
+    void cleanup() { ShowTimeInSeconds = true; }
 
     void carGeometry_data();
     void carGeometry();
@@ -121,15 +113,12 @@ void tst_DriveThruColumn::layout()
     QFETCH(PixRect, column);
     QFETCH(PixRect, arrow);
 
-    drivethruwidth = width;
     DriveThruColumn c(side, 8, false);
-    c.Layout(&area);
+    c.Layout(&area, width);
     QCOMPARE(c.background->rect, column);
     QCOMPARE(c.arrowRect, arrow);
     QCOMPARE(c.title->rect.left, column.left);
     QCOMPARE(c.title->rect.top, column.top);
-    // The value written back into a template stays what was read.
-    QCOMPARE(drivethruwidth, width);
 }
 
 void tst_DriveThruColumn::update_data()
@@ -162,7 +151,7 @@ void tst_DriveThruColumn::update()
 
     DriveThruColumn column(2, 6, false);
     const PixRect area {0, 0, 1000, 800};
-    column.Layout(&area);
+    column.Layout(&area, 20);
     for (const QString& times : updates)
         column.Update(LaneSide(times));
     QCOMPARE(column.title->GetText(), QStringLiteral("DRIVE-THRU A"));
@@ -190,7 +179,7 @@ void tst_DriveThruColumn::drawing()
     const PixRect area {0, 0, 1000, 800};
     QImage image = Canvas(1000, 800, Qt::gray);
     DriveThruColumn live(1, 4, false);
-    live.Layout(&area);
+    live.Layout(&area, 20);
     {
         QPainter painter(&image);
         live.Draw(painter);
@@ -205,7 +194,7 @@ void tst_DriveThruColumn::drawing()
 
     image.fill(Qt::gray);
     DriveThruColumn placeholder(2, 4, true);
-    placeholder.Layout(&area);
+    placeholder.Layout(&area, 20);
     {
         QPainter painter(&image);
         placeholder.Draw(painter);
@@ -229,7 +218,7 @@ void tst_DriveThruColumn::releaseBoxes()
     QVERIFY(column.title && column.arrow);
     // What is left still lays out, updates and draws.
     const PixRect area {0, 0, 400, 300};
-    column.Layout(&area);
+    column.Layout(&area, 20);
     column.Update(LaneSide(QStringLiteral("30,40")));
     QImage image(400, 300, QImage::Format_RGB32);
     QPainter painter(&image);

@@ -44,9 +44,6 @@ class tst_ScreenLayout : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { drivethruwidth = 20; }
-    void cleanup() { drivethruwidth = 20; }
-
     void newLayoutFlags();
     void headerBanner();
     void arrange_data();
@@ -139,8 +136,8 @@ void tst_ScreenLayout::arrange()
     QFETCH(PixRect, right);
     QFETCH(PixRect, grid);
 
-    drivethruwidth = width;
     ScreenLayout layout;
+    layout.driveThruWidth = width;
     layout.CreateHeader();
     layout.CreateLeftColumn(8, false);
     layout.CreateRightColumn(8, false);
@@ -170,7 +167,8 @@ void tst_ScreenLayout::arrange()
     const PixRect box = layout.grid->strips[0][0]->rect;
     QCOMPARE(box.left, grid.left + TruncScaled(grid.right - grid.left, 0.01f));
     QCOMPARE(box.top, grid.top);
-    QCOMPARE(drivethruwidth, width);
+    // The value written back into a template stays what was read.
+    QCOMPARE(layout.driveThruWidth, width);
 }
 
 void tst_ScreenLayout::updateStatus_data()

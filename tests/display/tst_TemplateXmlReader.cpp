@@ -107,6 +107,7 @@ private slots:
     void templateName();
     void driveThruWidth_data();
     void driveThruWidth();
+    void layoutsKeepTheirOwnWidths();
     void boxMapping_data();
     void boxMapping();
     void direction_data();
@@ -126,13 +127,11 @@ void tst_TemplateXmlReader::init()
 {
     packs = std::make_unique<PackFixture>();
     QDir(packs->dir.path()).mkdir(QStringLiteral("templates"));
-    drivethruwidth = 20;
 }
 
 void tst_TemplateXmlReader::cleanup()
 {
     packs.reset();
-    drivethruwidth = 20;
 }
 
 void tst_TemplateXmlReader::WriteTemplate(const QString& name, const QByteArray& bytes)
@@ -193,10 +192,9 @@ void tst_TemplateXmlReader::roundTrip()
 
     packs->UseEnglish();
     WriteTemplate(QStringLiteral("written.xml"), written);
-    drivethruwidth = 20;
     ScreenLayout layout;
     QVERIFY(LoadTemplate(2, layout, QStringLiteral("written.xml"), false, 4, 12));
-    QCOMPARE(drivethruwidth, 15);
+    QCOMPARE(layout.driveThruWidth, 15);
     QVERIFY(layout.grid);
     QCOMPARE(layout.grid->flow, 0);
     QCOMPARE(layout.grid->strips.size(), size_t(2));
@@ -234,7 +232,7 @@ void tst_TemplateXmlReader::roundTrip()
     QCOMPARE(static_cast<const ChartBox&>(*s[0][1]).labelCount, 12);
 
     // Written again, the text is the same.
-    QCOMPARE(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8(), written);
+    QCOMPARE(ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8(), written);
 }
 
 void tst_TemplateXmlReader::rewriteIsStable_data()
@@ -289,10 +287,10 @@ void tst_TemplateXmlReader::rewriteIsStable()
         ScreenLayout first;
         QVERIFY(LoadTemplateFromMemory(1, first, text, preview, 3, 5));
         QCOMPARE(first.grid->strips[0][0]->side, side);
-        const QByteArray written = ComposeTemplateText(*first.grid, drivethruwidth).toUtf8();
+        const QByteArray written = ComposeTemplateText(*first.grid, first.driveThruWidth).toUtf8();
         ScreenLayout second;
         QVERIFY(LoadTemplateFromMemory(1, second, written, preview, 3, 5));
-        QCOMPARE(ComposeTemplateText(*second.grid, drivethruwidth).toUtf8(), written);
+        QCOMPARE(ComposeTemplateText(*second.grid, second.driveThruWidth).toUtf8(), written);
         // The written text is well-formed XML 1.0 to a strict parser, which reads the first side
         // as ours does.
         QXmlStreamReader strict(written);
@@ -402,10 +400,10 @@ void tst_TemplateXmlReader::shippedTemplates()
     WriteTemplate(name, bytes);
     for (const bool preview : {false, true}) {
         ScreenLayout layout;
-        drivethruwidth = 0;
+        layout.driveThruWidth = 0;
         QVERIFY(LoadTemplate(1, layout, name, preview, 5, 10));
         QCOMPARE(layout.grid->flow, flow);
-        QCOMPARE(drivethruwidth, width);
+        QCOMPARE(layout.driveThruWidth, width);
         QList<int> read;
         for (const auto& strip : layout.grid->strips)
             for (const auto& box : strip)
@@ -420,7 +418,7 @@ void tst_TemplateXmlReader::shippedTemplates()
         }
         // The files are in the writer's own form.
         if (!preview)
-            QCOMPARE(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8(), bytes);
+            QCOMPARE(ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8(), bytes);
     }
 }
 
@@ -601,7 +599,7 @@ void tst_TemplateXmlReader::writtenTemplateLoadsAgain()
                                     QByteArray("<bounding_box boxes=\"0\"/>").repeated(strips) + "</template>");
     ScreenLayout layout;
     QVERIFY(LoadTemplateFromMemory(1, layout, text, false, 3, 5));
-    const QByteArray written = ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8();
+    const QByteArray written = ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8();
     // Well above the file read, and close to the limit.
     QCOMPARE_GT(written.size(), 3 * text.size() / 2);
     QCOMPARE_GT(written.size(), TemplateXmlReader::maxFileSize * 9 / 10);
@@ -609,7 +607,7 @@ void tst_TemplateXmlReader::writtenTemplateLoadsAgain()
     ScreenLayout again;
     QVERIFY(LoadTemplate(1, again, QStringLiteral("written.xml"), false, 3, 5));
     QCOMPARE(again.grid->strips.size(), size_t(strips + 1));
-    QCOMPARE(ComposeTemplateText(*again.grid, drivethruwidth).toUtf8(), written);
+    QCOMPARE(ComposeTemplateText(*again.grid, again.driveThruWidth).toUtf8(), written);
 }
 
 void tst_TemplateXmlReader::templateName_data()
@@ -685,15 +683,51 @@ void tst_TemplateXmlReader::driveThruWidth()
     QFETCH(bool, loads);
     QFETCH(int, width);
 
-    drivethruwidth = 999;
     ScreenLayout layout;
+    layout.driveThruWidth = 999;
     QCOMPARE(LoadTemplateFromMemory(driveThrus, layout, text, false, 3, 5), loads);
-    QCOMPARE(drivethruwidth, width);
+    QCOMPARE(layout.driveThruWidth, width);
 
     // The writer gives back what was read, unset included.
     if (loads)
-        QVERIFY(ComposeTemplateText(*layout.grid, drivethruwidth)
+        QVERIFY(ComposeTemplateText(*layout.grid, layout.driveThruWidth)
                     .contains(QStringLiteral("drivethruwidth=\"%1\"").arg(width)));
+}
+
+// The view's layout and the wizard's preview are loaded one after the other, and a preview load
+// may fail half-way: each layout arranges and writes back its own template's width.
+void tst_TemplateXmlReader::layoutsKeepTheirOwnWidths()
+{
+    ScreenLayout wide;
+    QVERIFY(LoadTemplateFromMemory(1, wide, Changed("\"20\"", "\"30\""), false, 3, 5));
+    ScreenLayout narrow;
+    QVERIFY(LoadTemplateFromMemory(
+        2, narrow, FixtureBytes(QStringLiteral(ZAVORA_TEMPLATES "/two-lanes.xml")), false, 3, 5));
+    ScreenLayout failed;
+    QVERIFY(!LoadTemplateFromMemory(
+        1, failed, Changed("\"20\"", "\"40\"").replace("width=\"50\"", "width=\"x\""), false, 3, 5));
+    QCOMPARE(wide.driveThruWidth, 30);
+    QCOMPARE(narrow.driveThruWidth, 15);
+    QCOMPARE(failed.driveThruWidth, 40);
+
+    const PixRect area {0, 0, 1000, 800};
+    for (ScreenLayout* layout : {&wide, &narrow}) {
+        layout->showHeader = false;
+        layout->showLeftColumn = true;
+        layout->showRightColumn = true;
+        layout->CreateLeftColumn(4, false);
+        layout->CreateRightColumn(4, false);
+        layout->Arrange(&area);
+    }
+    QCOMPARE(wide.leftColumn->background->rect, (PixRect {0, 0, 300, 800}));
+    QCOMPARE(wide.rightColumn->background->rect, (PixRect {700, 0, 1000, 800}));
+    QCOMPARE(wide.gridArea.left, 300);
+    QCOMPARE(narrow.leftColumn->background->rect, (PixRect {0, 0, 150, 800}));
+    QCOMPARE(narrow.rightColumn->background->rect, (PixRect {850, 0, 1000, 800}));
+    QCOMPARE(narrow.gridArea.left, 150);
+
+    QVERIFY(ComposeTemplateText(*wide.grid, wide.driveThruWidth).contains(u"drivethruwidth=\"30\""));
+    QVERIFY(ComposeTemplateText(*narrow.grid, narrow.driveThruWidth).contains(u"drivethruwidth=\"15\""));
 }
 
 void tst_TemplateXmlReader::boxMapping_data()

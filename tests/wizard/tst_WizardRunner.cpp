@@ -4,7 +4,6 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
-#include "DriveThruColumn.h"
 #include "Logger.h"
 #include "ResourceModule.h"
 #include "ScreenLayout.h"
@@ -156,7 +155,6 @@ void tst_WizardRunner::init()
     SystemManager::Instance()->SetWaits(waits);
     settings = std::make_unique<AppSettings>();
     settings->BuildLanguageList();
-    drivethruwidth = 20;
     ui = FakeWizardUi();
     SetWizardUi(&ui);
 }
@@ -204,7 +202,7 @@ WizardResult tst_WizardRunner::ResultOf(const WizardChoices& choices, ScreenLayo
     WizardResult result;
     result.choices = choices;
     result.grid = std::move(layout.grid);
-    result.driveThruWidth = drivethruwidth;
+    result.driveThruWidth = layout.driveThruWidth;
     return result;
 }
 
@@ -445,7 +443,7 @@ void tst_WizardRunner::finish()
 
     // The template and event pages' choices, over a shipped template.
     QVERIFY(LoadShipped(sheet.model.preview, QStringLiteral("two-lanes.xml")));
-    QCOMPARE(drivethruwidth, 15);
+    QCOMPARE(sheet.model.preview.driveThruWidth, 15);
     WizardChoices& chosen = sheet.model.choices;
     chosen.showDriveThru = timer;
     chosen.timeFormat = timer ? TimeFormat::Seconds : TimeFormat::MinutesSeconds;
@@ -508,7 +506,7 @@ void tst_WizardRunner::finish()
     QCOMPARE(RunProgram({QStringLiteral("xmllint"), QStringLiteral("--noout"), writtenTemplate()}), 0);
     ScreenLayout reread;
     QVERIFY(LoadShipped(reread, QStringLiteral("zavora.xml")));
-    QCOMPARE(ComposeTemplateText(*reread.grid, drivethruwidth).toUtf8(), written);
+    QCOMPARE(ComposeTemplateText(*reread.grid, reread.driveThruWidth).toUtf8(), written);
     QCOMPARE(reread.grid->strips.size(), size_t(2));
 }
 
@@ -517,16 +515,17 @@ void tst_WizardRunner::cancelWritesNothing()
     QVERIFY(WriteBytes(iniPath(), "[TemplateSettings]\r\nselectedTemplate=two-lanes.xml\r\n"));
     QVERIFY(ConfigManager::Instance()->Load(false));
     settings->templateName = QStringLiteral("two-lanes.xml");
-    drivethruwidth = 33;
     bool runningWhileOpen = false;
     bool previewLoaded = false;
+    int previewWidth = 0;
     bool secondRequest = true;
     int sheets = 0;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         runningWhileOpen = settings->wizardRunning;
         // The preview loads a template of its own.
-        previewLoaded
-            = LoadShipped(static_cast<ZAVOPropertySheet*>(modal)->model.preview, QStringLiteral("two-lanes.xml"));
+        ScreenLayout& preview = static_cast<ZAVOPropertySheet*>(modal)->model.preview;
+        previewLoaded = LoadShipped(preview, QStringLiteral("two-lanes.xml"));
+        previewWidth = preview.driveThruWidth;
         // Another request (the tray's "Configure") while the wizard is open.
         secondRequest = ConfigureThroughWizard(*settings, true, RecordingDialogs());
         for (QWidget* window : QApplication::topLevelWidgets())
@@ -539,7 +538,7 @@ void tst_WizardRunner::cancelWritesNothing()
     QVERIFY(!secondRequest);
     QCOMPARE(sheets, 1);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(drivethruwidth, 33);
+    QCOMPARE(previewWidth, 15);
     QCOMPARE(ReadBytes(iniPath()), QByteArray("[TemplateSettings]\r\nselectedTemplate=two-lanes.xml\r\n"));
     QVERIFY(!QFile::exists(iniPath() + QStringLiteral(".bak")));
     QVERIFY(!QFile::exists(writtenTemplate()));
@@ -604,7 +603,6 @@ void tst_WizardRunner::finishReturnsTheChoicesAndChangesNothing()
 {
     ConfigManager::Instance()->Load(false);
     settings->templateName = QStringLiteral("two-lanes.xml");
-    drivethruwidth = 33;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
         CommunicationSettingsDialog* page = sheet->ConnectionPage();
@@ -628,7 +626,6 @@ void tst_WizardRunner::finishReturnsTheChoicesAndChangesNothing()
     QCOMPARE(result->grid->strips.size(), size_t(2));
     QCOMPARE(result->driveThruWidth, 20);
     // Storing, writing and reconnecting are the caller's: nothing has happened yet.
-    QCOMPARE(drivethruwidth, 33);
     QVERIFY(!QFile::exists(iniPath()));
     QVERIFY(!QFile::exists(writtenTemplate()));
     QVERIFY(!QFile::exists(autostartPath()));
@@ -643,8 +640,8 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     // Something that blocks the settings file's name, whoever runs the test.
     QVERIFY(QDir().mkdir(iniPath()));
     ConfigManager::Instance()->Load(false);
-    drivethruwidth = 33;
     bool loaded = false;
+    int previewWidth = 0;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         // Through the pages to Finish.
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
@@ -655,6 +652,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
         page->validateButton->click();
         sheet->next();
         loaded = LoadShipped(sheet->model.preview, QStringLiteral("two-lanes.xml"));
+        previewWidth = sheet->model.preview.driveThruWidth;
         sheet->next();
         ui.calls.clear();
         sheet->accept();
@@ -664,7 +662,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     QCOMPARE(ui.calls, QStringList {QStringLiteral("error|Error saving configuration.")});
     QCOMPARE(ReadBytes(writtenTemplate()).contains("drivethruwidth=\"15\""), true);
     QVERIFY(!settings->wizardRunning);
-    QCOMPARE(drivethruwidth, 33);
+    QCOMPARE(previewWidth, 15);
 
     QVERIFY(OpensAgain(false));
 }
@@ -749,7 +747,7 @@ void tst_WizardRunner::templateWriteFailure()
     // A full disk, as far as this process is concerned: no file may grow past 600 bytes. The log
     // starts empty so that its few lines still fit.
     constexpr rlim_t sizeLimit = 600;
-    QVERIFY(ComposeTemplateText(*layout.grid, drivethruwidth).toUtf8().size() > qsizetype(sizeLimit));
+    QVERIFY(ComposeTemplateText(*layout.grid, layout.driveThruWidth).toUtf8().size() > qsizetype(sizeLimit));
     QFile::remove(logPath());
     rlimit previous {};
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &previous) == 0);
