@@ -6,7 +6,7 @@
 #include "ConfigManager.h"
 #include "DisplayValues.h"
 #include "FieldSelectionDialog.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "TemplatePreviewDialog.h"
 #include "TextHelpers.h"
 #include "ZAVOPropertySheet.h"
@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -43,8 +42,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir root;
-    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("zavora")));
+    ProgramFolder root;
     if (!QFile::copy(QStringLiteral(ZAVORA_FRENCH_PACK), root.filePath(QStringLiteral("ZIDODOV.rcc"))))
         return 1;
     ConfigManager::Instance()->Load(false);
