@@ -1,7 +1,7 @@
 #include "ConfigManager.h"
 #include "LogFile.h"
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "SaveLoopContent.h"
 #include "TestFiles.h"
 
@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -72,15 +71,14 @@ private:
     QStringList messagesAt(const QString& level) const;
     void loadText(const QByteArray& text);
 
-    QTemporaryDir root;
+    // One folder for every case: the store takes its path once, when it is first reached.
+    ProgramFolder root {QStringLiteral("display.exe")};
     ConfigManager* store = nullptr;
 };
 
 void tst_ConfigManager::initTestCase()
 {
     QVERIFY(root.isValid());
-    // The store takes its path once, when it is first reached.
-    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("display.exe")));
     QVERIFY(Logger::Initialize());
     Logger::SetLevel(4);
     store = ConfigManager::Instance();

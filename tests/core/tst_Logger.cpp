@@ -1,12 +1,11 @@
 #include "Logger.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -40,21 +39,19 @@ private slots:
 private:
     QByteArray readLog() const;
     QString logPath() const { return dir->filePath(QStringLiteral("display.log")); }
-    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ProgramFolder> dir;
 };
 
 void tst_Logger::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
+    dir = std::make_unique<ProgramFolder>(QStringLiteral("display.exe"));
     QVERIFY(dir->isValid());
-    ProgramPaths::SetProgramPathForTests(dir->filePath(QStringLiteral("display.exe")));
 }
 
 void tst_Logger::cleanup()
 {
     Logger::SetClockForTests(nullptr);
     Logger::Terminate();
-    ProgramPaths::SetProgramPathForTests({});
     dir.reset();
 }
 

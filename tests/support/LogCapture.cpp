@@ -6,9 +6,7 @@
 #include <QFile>
 
 LogCapture::LogCapture()
-    : dir(std::make_unique<QTemporaryDir>())
 {
-    ProgramPaths::SetProgramPathForTests(dir->filePath(QStringLiteral("display")));
     started = Logger::Initialize();
     Logger::SetLevel(4);
 }
@@ -16,17 +14,16 @@ LogCapture::LogCapture()
 LogCapture::~LogCapture()
 {
     Logger::Terminate();
-    ProgramPaths::SetProgramPathForTests({});
 }
 
 bool LogCapture::isValid() const
 {
-    return dir->isValid() && started;
+    return dir.isValid() && started;
 }
 
 QString LogCapture::folder() const
 {
-    return dir->path();
+    return dir.path();
 }
 
 QList<LogLine> LogCapture::entries() const

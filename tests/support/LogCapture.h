@@ -1,13 +1,11 @@
 #pragma once
 
 #include "LogFile.h"
+#include "ProgramFolder.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
-
-#include <memory>
 
 // The program's log in a temporary program folder at DEBUG level for the life of the object,
 // read back as entries.
@@ -29,6 +27,6 @@ public:
     void clear() const;
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
+    ProgramFolder dir;
     bool started = false;
 };

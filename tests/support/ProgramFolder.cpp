@@ -2,9 +2,9 @@
 
 #include "ProgramPaths.h"
 
-ProgramFolder::ProgramFolder()
+ProgramFolder::ProgramFolder(const QString& programFile)
 {
-    ProgramPaths::SetProgramPathForTests(dir.filePath(QStringLiteral("zavora")));
+    ProgramPaths::SetProgramPathForTests(dir.filePath(programFile));
 }
 
 ProgramFolder::~ProgramFolder()

@@ -4,12 +4,14 @@
 #include <QTemporaryDir>
 
 // A temporary folder that holds the program for the life of the object: ProgramPaths places the
-// program at "<folder>/zavora", so the settings store, the log, the packs and the templates
-// folder are looked for there. The destructor puts the program's own path back and removes the
-// folder with everything in it.
+// program at "<folder>/zavora", or under the file name given, so the settings store, the log, the
+// packs and the templates folder are looked for there. The destructor puts the program's own path
+// back and removes the folder with everything in it.
 class ProgramFolder {
 public:
-    ProgramFolder();
+    // `programFile` is the program's file name; the settings file and the log take it without its
+    // extension.
+    explicit ProgramFolder(const QString& programFile = QStringLiteral("zavora"));
     ~ProgramFolder();
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;

@@ -2,11 +2,10 @@
 // their layout:  wizard_page_screens <folder> <Spanish pack>
 #include "PreviewCanvas.h"
 #include "PageTestSupport.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -63,8 +62,7 @@ int main(int argc, char** argv)
     if (!Shoot(folder, QStringLiteral("en")))
         return 1;
     // The Spanish pack and Qt's own Spanish texts, as the tray's language choice loads them.
-    QTemporaryDir packFolder;
-    ProgramPaths::SetProgramPathForTests(packFolder.filePath(QStringLiteral("zavora")));
+    ProgramFolder packFolder;
     QFile::copy(QString::fromLocal8Bit(argv[2]), packFolder.filePath(QStringLiteral("VIVERUD.rcc")));
     GetAppSettings()->BuildLanguageList();
     if (!GetAppSettings()->SelectLanguage(true, 2))

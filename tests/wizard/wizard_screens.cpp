@@ -5,7 +5,7 @@
 #include "CommunicationSettingsDialog.h"
 #include "ConfigManager.h"
 #include "DisplayValues.h"
-#include "ProgramPaths.h"
+#include "ProgramFolder.h"
 #include "TextHelpers.h"
 #include "ZAVOPropertySheet.h"
 
@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -41,8 +40,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
-    QTemporaryDir root;
-    ProgramPaths::SetProgramPathForTests(root.filePath(QStringLiteral("zavora")));
+    ProgramFolder root;
     if (!QFile::copy(QStringLiteral(ZAVORA_FRENCH_PACK), root.filePath(QStringLiteral("ZIDODOV.rcc"))))
         return 1;
     ConfigManager::Instance()->Load(false);
