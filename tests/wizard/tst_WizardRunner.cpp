@@ -120,6 +120,8 @@ private:
     StartupDialogs RecordingDialogs();
     // True when a new wizard run shows the sheet (it is then cancelled).
     bool OpensAgain(bool centre);
+    // The user's steps on the connection page: the demo file chosen through "..." and validated.
+    CommunicationSettingsDialog* ValidateDemoFile(ZAVOPropertySheet& sheet);
 
     ProgramFolder root;
     FakeWizardUi ui;
@@ -223,6 +225,16 @@ bool tst_WizardRunner::OpensAgain(bool centre)
         static_cast<ZAVOPropertySheet*>(modal)->reject();
     });
     return !ConfigureThroughWizard(*settings, centre, RecordingDialogs()) && opened;
+}
+
+CommunicationSettingsDialog* tst_WizardRunner::ValidateDemoFile(ZAVOPropertySheet& sheet)
+{
+    CommunicationSettingsDialog* page = sheet.ConnectionPage();
+    page->fileRadio->click();
+    ui.fileToChoose = path(QStringLiteral("demo.txt"));
+    page->browseButton->click();
+    page->validateButton->click();
+    return page;
 }
 
 bool tst_WizardRunner::LoadShipped(ScreenLayout& layout, const QString& name)
@@ -376,11 +388,7 @@ void tst_WizardRunner::firstStart()
             auto* sheet = static_cast<ZAVOPropertySheet*>(next);
             pageShown = sheet->currentId();
             sheetTitle = sheet->windowTitle();
-            CommunicationSettingsDialog* page = sheet->ConnectionPage();
-            page->fileRadio->click();
-            ui.fileToChoose = path(QStringLiteral("demo.txt"));
-            page->browseButton->click();
-            page->validateButton->click();
+            CommunicationSettingsDialog* page = ValidateDemoFile(*sheet);
             status = page->statusLabel->text();
             nextEnabled = sheet->button(QWizard::NextButton)->isEnabled();
             sheet->button(QWizard::CancelButton)->click();
@@ -564,11 +572,7 @@ void tst_WizardRunner::cancelAfterATestChangesNoSetting()
     QList<int> tested;
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
-        CommunicationSettingsDialog* page = sheet->ConnectionPage();
-        page->fileRadio->click();
-        ui.fileToChoose = path(QStringLiteral("demo.txt"));
-        page->browseButton->click();
-        page->validateButton->click();
+        CommunicationSettingsDialog* page = ValidateDemoFile(*sheet);
         status = page->statusLabel->text();
         if (const std::optional<TestedCounts>& counts = sheet->model.choices.counts)
             tested = {counts->driveThrus, counts->events, counts->maximumCars};
@@ -605,11 +609,7 @@ void tst_WizardRunner::finishReturnsTheChoicesAndChangesNothing()
     settings->templateName = QStringLiteral("two-lanes.xml");
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
-        CommunicationSettingsDialog* page = sheet->ConnectionPage();
-        page->fileRadio->click();
-        ui.fileToChoose = path(QStringLiteral("demo.txt"));
-        page->browseButton->click();
-        page->validateButton->click();
+        ValidateDemoFile(*sheet);
         sheet->next();
         sheet->next();
         sheet->button(QWizard::FinishButton)->click();
@@ -645,11 +645,7 @@ void tst_WizardRunner::failedSaveThroughTheRunner()
     WhenModal("ZAVOPropertySheet", [&](QWidget* modal) {
         // Through the pages to Finish.
         auto* sheet = static_cast<ZAVOPropertySheet*>(modal);
-        CommunicationSettingsDialog* page = sheet->ConnectionPage();
-        page->fileRadio->click();
-        ui.fileToChoose = path(QStringLiteral("demo.txt"));
-        page->browseButton->click();
-        page->validateButton->click();
+        ValidateDemoFile(*sheet);
         sheet->next();
         loaded = LoadShipped(sheet->model.preview, QStringLiteral("two-lanes.xml"));
         previewWidth = sheet->model.preview.driveThruWidth;
