@@ -14,7 +14,7 @@ void ScreenLayout::CreateHeader()
     header = std::make_unique<HeaderBanner>();
 }
 
-void ScreenLayout::CreateGrid(BoxGrid::Strips strips, int flow)
+void ScreenLayout::CreateGrid(BoxGrid::Strips strips, GridFlow flow)
 {
     grid.reset();
     grid = std::make_unique<BoxGrid>();
