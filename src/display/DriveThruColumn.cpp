@@ -36,7 +36,7 @@ int DriveThruLayoutWidth(int width)
     return std::min(width, widestLayoutWidth);
 }
 
-DriveThruColumn::DriveThruColumn(int side_, int carCount, bool placeholder_)
+DriveThruColumn::DriveThruColumn(ColumnEdge side_, int carCount, bool placeholder_)
     : side(side_)
     , placeholder(placeholder_)
 {
@@ -87,7 +87,7 @@ void DriveThruColumn::Layout(const PixRect* area, int driveThruWidth)
     const int areaHeight = area->bottom - area->top;
     const int colWidth = TruncScaled(areaWidth, float(double(DriveThruLayoutWidth(driveThruWidth)) / 100.0));
     PixRect column;
-    if (side == 2)
+    if (side == ColumnEdge::Right)
         column = PixRect {area->right - colWidth, area->top, area->right, area->top + areaHeight};
     else
         column = PixRect {area->left, area->top, area->left + colWidth, area->top + areaHeight};
