@@ -4,8 +4,9 @@
 
 #include <optional>
 
-// Where a box puts its caption strip: above the drawing area for Top, under it for every other
-// position (a field box keeps Right, the position its template's orientation gives, unused).
+// Where a box puts its caption strip. A chart box draws it above the chart for Top and under it
+// otherwise; a field box always draws it under its value (the template reader gives Right to a
+// field box placed right, which changes nothing on screen).
 enum class CaptionPosition { Right = 2, Top = 3, Bottom = 4 };
 
 // A box that may show a caption strip beside its drawing area: the caption's text, font fit and
