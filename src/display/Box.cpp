@@ -11,12 +11,12 @@ QBrush SolidBrush(ColorRef colour)
     return QBrush(ToQColor(colour), Qt::SolidPattern);
 }
 
-QString OrientationText(int orientation)
+QString OrientationText(BoxOrientation orientation)
 {
     switch (orientation) {
-    case 0:
+    case BoxOrientation::None:
         return QStringLiteral("none");
-    case 2:
+    case BoxOrientation::Right:
         return QStringLiteral("right");
     default:
         return QStringLiteral("bottom");

@@ -16,6 +16,14 @@
 class QDataStream;
 class QPainter;
 
+// The three kinds of template box.
+enum class BoxKind { Field = 0, Column = 1, Chart = 2 };
+
+// How a box follows the box before it in its strip (the grid's flow layout): None starts a new
+// place in the flow's own direction, Right sits beside the previous box, Bottom under it. The
+// template holds it as "none", "right" or "bottom".
+enum class BoxOrientation { None = 0, Right = 2, Bottom = 4 };
+
 // A rectangle of the display placed in percent of an area its owner hands it. Owners hold boxes
 // through Box pointers and delete them through those.
 class Box {
@@ -60,7 +68,7 @@ public:
     float height = 0;
     float templateWidth = 0;
     float templateHeight = 0;
-    int kind = 0; // 0 field box, 1 column box, 2 chart box
+    BoxKind kind = BoxKind::Field;
     std::optional<QPen> pen;
     std::optional<QBrush> brush;
     PixRect rect;
@@ -69,12 +77,12 @@ public:
     QString event;
     QString side;
     QString chartType; // the template's chart_type text, as read
-    int orientation = 0; // 0 none, 2 right, 4 bottom
+    BoxOrientation orientation = BoxOrientation::None;
 
 protected:
     // A box of that kind placed and sized in percent; the size is also the size written back
     // to the template.
-    Box(float x_, float y_, float width_, float height_, int kind_, int orientation_)
+    Box(float x_, float y_, float width_, float height_, BoxKind kind_, BoxOrientation orientation_)
         : x(x_)
         , y(y_)
         , width(width_)
@@ -108,5 +116,5 @@ QRect PaintBounds(const Box& box);
 
 // A solid brush of a ColorRef colour.
 QBrush SolidBrush(ColorRef colour);
-// "none" for 0, "right" for 2, "bottom" for any other orientation.
-QString OrientationText(int orientation);
+// The template's text of an orientation: "none", "right", and "bottom" for any other value.
+QString OrientationText(BoxOrientation orientation);

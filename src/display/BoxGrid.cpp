@@ -21,10 +21,6 @@ constexpr ColorRef white = 0xFFFFFF;
 constexpr ColorRef red = 0x0000FF;
 constexpr ColorRef black = 0x000000;
 
-constexpr int orientationNone = 0;
-constexpr int orientationRight = 2;
-constexpr int orientationBottom = 4;
-
 float Scaled(float size, float gap)
 {
     return (100.0f - gap) * size * 0.01f;
@@ -48,7 +44,7 @@ void LayoutRows(BoxGrid::Strips& strips)
         const std::vector<Box*> boxes = Present(strip);
         float beside = 1;
         for (const Box* box : boxes)
-            if (box->orientation == orientationNone || box->orientation == orientationRight)
+            if (box->orientation == BoxOrientation::None || box->orientation == BoxOrientation::Right)
                 beside += 1;
         float x = 1;
         float stack = 0;
@@ -57,7 +53,7 @@ void LayoutRows(BoxGrid::Strips& strips)
         for (Box* box : boxes) {
             box->width = Scaled(box->width, beside);
             box->height = Scaled(box->height, stripCount - 1);
-            if (box->orientation == orientationBottom) {
+            if (box->orientation == BoxOrientation::Bottom) {
                 if (!previous) {
                     box->x = x;
                     box->y = y;
@@ -90,7 +86,7 @@ void LayoutColumns(BoxGrid::Strips& strips)
         // The last box adds no gap below it, whatever its orientation.
         float under = 0;
         for (size_t i = 0; i + 1 < boxes.size(); ++i)
-            if (boxes[i]->orientation == orientationNone || boxes[i]->orientation == orientationBottom)
+            if (boxes[i]->orientation == BoxOrientation::None || boxes[i]->orientation == BoxOrientation::Bottom)
                 under += 1;
         x = x + widest + 1;
         widest = 0;
@@ -100,7 +96,7 @@ void LayoutColumns(BoxGrid::Strips& strips)
         for (Box* box : boxes) {
             box->width = Scaled(box->width, stripCount + 1);
             box->height = Scaled(box->height, under);
-            if (box->orientation == orientationRight) {
+            if (box->orientation == BoxOrientation::Right) {
                 if (!previous) {
                     box->x = x;
                     box->y = y;
@@ -260,7 +256,7 @@ BoxGrid::BoxGrid() = default;
 
 BoxGrid::~BoxGrid() = default;
 
-void BoxGrid::SetBoxes(Strips boxes, int flow_)
+void BoxGrid::SetBoxes(Strips boxes, GridFlow flow_)
 {
     // The flow layout scales the sizes in place; a second run would shrink them again.
     if (boxesSet)
@@ -274,7 +270,7 @@ void BoxGrid::SetBoxes(Strips boxes, int flow_)
 
 void BoxGrid::ComputePercentLayout()
 {
-    if (flow == 0)
+    if (flow == GridFlow::Rowwise)
         LayoutRows(strips);
     else
         LayoutColumns(strips);
@@ -328,7 +324,7 @@ bool BoxGrid::ReplaceBox(int row, int column, std::unique_ptr<Box> box)
 void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides, const QString& startTime)
 {
     ForEachBox([&sides, &startTime](Box& box) {
-        auto* chart = box.kind == 2 ? dynamic_cast<ChartBox*>(&box) : nullptr;
+        auto* chart = box.kind == BoxKind::Chart ? dynamic_cast<ChartBox*>(&box) : nullptr;
         // Every chart takes the drawn packet's start time, so that a layout before its side
         // reports again compares with it too.
         if (chart)
@@ -336,10 +332,10 @@ void BoxGrid::RefreshFromData(const std::vector<SideRecord>& sides, const QStrin
         const SideRecord* side = SideOf(box, sides);
         if (!side)
             return;
-        if (box.kind == 0) {
+        if (box.kind == BoxKind::Field) {
             if (auto* field = dynamic_cast<FieldBox*>(&box))
                 RefreshField(*field, *side);
-        } else if (box.kind == 1) {
+        } else if (box.kind == BoxKind::Column) {
             if (auto* column = dynamic_cast<ColumnBox*>(&box))
                 column->Update(*side);
         } else if (chart) {
@@ -382,7 +378,7 @@ bool BoxGrid::ValidateSelections()
         if (boxComplete)
             return;
         complete = false;
-        if (box.kind == 0)
+        if (box.kind == BoxKind::Field)
             if (auto* field = dynamic_cast<FieldBox*>(&box))
                 field->SetText(field->GetText(), red);
     });

@@ -14,6 +14,10 @@ class QPainter;
 class QRegion;
 struct SideRecord;
 
+// How a grid's strips run: each a row of boxes, the rows one under another ("rowwise" in the
+// template), or each a column, the columns side by side ("colwise").
+enum class GridFlow { Rowwise = 0, Colwise = 1 };
+
 // The boxes of one template, strip by strip, in percent of the grid's area. The grid is the only
 // owner of its boxes; a slot is empty only after DeleteBox, and every operation passes over empty
 // slots.
@@ -27,9 +31,9 @@ public:
     BoxGrid(const BoxGrid&) = delete;
     BoxGrid& operator=(const BoxGrid&) = delete;
 
-    // Takes over the boxes strip by strip with a flow (0 rowwise, 1 colwise) and runs the percent
-    // flow layout, which scales the sizes in place. Once per grid: a later call does nothing.
-    void SetBoxes(Strips boxes, int flow);
+    // Takes over the boxes strip by strip with a flow and runs the percent flow layout, which
+    // scales the sizes in place. Once per grid: a later call does nothing.
+    void SetBoxes(Strips boxes, GridFlow flow);
     // Places every box in percent by the flow: strips side by side or one under another with
     // 1 percent gaps, the sizes scaled so that everything fits.
     void ComputePercentLayout();
@@ -86,7 +90,7 @@ public:
 
     Strips strips;
     Box* selected = nullptr; // not owned
-    int flow = 0; // 0 rowwise, 1 colwise
+    GridFlow flow = GridFlow::Rowwise;
 
 private:
     bool boxesSet = false;

@@ -4,6 +4,11 @@
 
 #include <optional>
 
+// Where a box puts its caption strip. A chart box draws it above the chart for Top and under it
+// otherwise; a field box always draws it under its value (the template reader gives Right to a
+// field box placed right, which changes nothing on screen).
+enum class CaptionPosition { Right = 2, Top = 3, Bottom = 4 };
+
 // A box that may show a caption strip beside its drawing area: the caption's text, font fit and
 // drawing, shared by the field and chart boxes.
 class CaptionedBox : public Box {
@@ -16,7 +21,7 @@ public:
 
     float fontAspect = 0.46f;
     int fontWeight = 700;
-    int captionPosition = 0;
+    CaptionPosition captionPosition = CaptionPosition::Bottom;
     std::optional<GdiFont> captionFont;
     QString captionFace = QStringLiteral("Arial");
     QString captionText;
@@ -25,7 +30,8 @@ public:
     PixRect captionRect;
 
 protected:
-    CaptionedBox(float x_, float y_, float width_, float height_, int kind_, int orientation_, int captionPosition_)
+    CaptionedBox(float x_, float y_, float width_, float height_, BoxKind kind_, BoxOrientation orientation_,
+        CaptionPosition captionPosition_)
         : Box(x_, y_, width_, height_, kind_, orientation_)
         , captionPosition(captionPosition_)
     {

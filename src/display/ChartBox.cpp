@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_, int orientation_,
-    int labelCount_, bool showCaption_, int captionPosition_)
-    : CaptionedBox(x_, y_, width_, height_, 2, orientation_, captionPosition_)
+ChartBox::ChartBox(float x_, float y_, float width_, float height_, const QString& chartType_,
+    BoxOrientation orientation_, int labelCount_, bool showCaption_, CaptionPosition captionPosition_)
+    : CaptionedBox(x_, y_, width_, height_, BoxKind::Chart, orientation_, captionPosition_)
     , labelCount(labelCount_)
     , showCaption(showCaption_)
 {
@@ -98,7 +98,7 @@ void ChartBox::Layout(const PixRect* area)
         const double share = double(0.2f) * c;
         int spanTop = rect.bottom;
         int spanBottom = TruncToInt(rect.bottom + share);
-        if (captionPosition == 3) {
+        if (captionPosition == CaptionPosition::Top) {
             spanTop = TruncToInt(rect.top - share);
             spanBottom = rect.top;
         }

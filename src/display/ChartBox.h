@@ -25,8 +25,8 @@ public:
     // Most numeric x labels a chart draws, whatever the label count says.
     static constexpr int maxLabels = 1000;
 
-    ChartBox(float x, float y, float width, float height, const QString& chartType, int orientation, int labelCount,
-        bool showCaption, int captionPosition);
+    ChartBox(float x, float y, float width, float height, const QString& chartType, BoxOrientation orientation,
+        int labelCount, bool showCaption, CaptionPosition captionPosition);
     ~ChartBox() override;
 
     // Computes rect and the caption strip, fits the caption font and rebuilds the chart from the

@@ -39,9 +39,9 @@ float ColumnRowHeight(int rowCount, bool footerShown)
     return std::max(h, 0.0f);
 }
 
-ColumnBox::ColumnBox(float width_, float height_, int rowCount, int orientation_)
-    : Box(0, 0, width_, height_, 1, orientation_)
-    , footer(0, 0, 0, 0, true, true, 4, 0)
+ColumnBox::ColumnBox(float width_, float height_, int rowCount, BoxOrientation orientation_)
+    : Box(0, 0, width_, height_, BoxKind::Column, orientation_)
+    , footer(0, 0, 0, 0, true, true, CaptionPosition::Bottom, BoxOrientation::None)
 {
     brush = SolidBrush(columnBackground);
 

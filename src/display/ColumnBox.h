@@ -15,7 +15,7 @@ class ColumnBox : public Box {
 public:
     // A box of that size in percent with that many rows (none for a count below 1), laid out
     // for a shown footer.
-    ColumnBox(float width, float height, int rows, int orientation);
+    ColumnBox(float width, float height, int rows, BoxOrientation orientation);
 
     // Fills the rows and the footer from the side; shows or hides the footer with the side's
     // present flag, laying the rows out again in the area last laid out in.

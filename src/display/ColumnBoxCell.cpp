@@ -28,7 +28,7 @@ std::vector<std::pair<int, int>> ColumnSpans(const std::vector<ColumnSpec>& colu
 }
 
 ColumnBoxCell::ColumnBoxCell(std::vector<ColumnSpec> columns_, float x_, float y_, float width_, float height_)
-    : FieldBox(x_, y_, width_, height_, true, true, 4, 0)
+    : FieldBox(x_, y_, width_, height_, true, true, CaptionPosition::Bottom, BoxOrientation::None)
     , columns(std::move(columns_))
 {
     const auto count = int(columns.size());

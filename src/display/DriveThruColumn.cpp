@@ -36,11 +36,12 @@ int DriveThruLayoutWidth(int width)
     return std::min(width, widestLayoutWidth);
 }
 
-DriveThruColumn::DriveThruColumn(int side_, int carCount, bool placeholder_)
+DriveThruColumn::DriveThruColumn(ColumnEdge side_, int carCount, bool placeholder_)
     : side(side_)
     , placeholder(placeholder_)
 {
-    background = std::make_unique<FieldBox>(0.0f, 0.0f, 100.0f, 100.0f, true, true, 4, 0);
+    background = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 100.0f, 100.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     background->hasCaption = false;
     background->showValue = false;
     if (placeholder)
@@ -48,14 +49,16 @@ DriveThruColumn::DriveThruColumn(int side_, int carCount, bool placeholder_)
     else
         background->brush = SolidBrush(laneColour);
 
-    title = std::make_unique<FieldBox>(0.0f, 0.0f, 100.0f, 3.0f, true, true, 4, 0);
+    title = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 100.0f, 3.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     title->brush = SolidBrush(laneColour);
     title->hasCaption = false;
 
     // The count comes from the timer or the settings; beyond maxCars the heights go negative.
     const int count = std::clamp(carCount, 0, maxCars);
     for (int i = 0; i < count; ++i)
-        cars.push_back(std::make_unique<FieldBox>(10.0f, 0.0f, 80.0f, 0.0f, true, true, 4, 0));
+        cars.push_back(std::make_unique<FieldBox>(
+            10.0f, 0.0f, 80.0f, 0.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None));
 
     arrow = std::make_unique<ResourcePicture>();
     arrow->LoadFromResource(CurrentResourceModule(), arrowPicture);
@@ -84,7 +87,7 @@ void DriveThruColumn::Layout(const PixRect* area, int driveThruWidth)
     const int areaHeight = area->bottom - area->top;
     const int colWidth = TruncScaled(areaWidth, float(double(DriveThruLayoutWidth(driveThruWidth)) / 100.0));
     PixRect column;
-    if (side == 2)
+    if (side == ColumnEdge::Right)
         column = PixRect {area->right - colWidth, area->top, area->right, area->top + areaHeight};
     else
         column = PixRect {area->left, area->top, area->left + colWidth, area->top + areaHeight};

@@ -15,6 +15,9 @@ struct SideRecord;
 // more drive-thrus have no width of their own), at most 50 so the two columns never overlap.
 int DriveThruLayoutWidth(int width);
 
+// The edge of the display a drive-thru column stands at.
+enum class ColumnEdge { Left = 1, Right = 2 };
+
 // The narrow column at one edge of the display picturing one lane: a title strip, a box per car
 // position with the car's time in its grade colour, and an arrow at its foot. A placeholder
 // column (the wizard's preview) is only outlined.
@@ -23,9 +26,8 @@ public:
     // Most car boxes a column holds: with more, the boxes' heights would drop below zero.
     static constexpr int maxCars = 43;
 
-    // A column at edge `side` (1 left, 2 right) with carCount car boxes (0 for a negative count,
-    // at most maxCars).
-    DriveThruColumn(int side, int carCount, bool placeholder);
+    // A column at edge `side` with carCount car boxes (0 for a negative count, at most maxCars).
+    DriveThruColumn(ColumnEdge side, int carCount, bool placeholder);
     ~DriveThruColumn();
     DriveThruColumn(const DriveThruColumn&) = delete;
     DriveThruColumn& operator=(const DriveThruColumn&) = delete;
@@ -45,6 +47,6 @@ public:
     std::vector<std::unique_ptr<FieldBox>> cars;
     std::unique_ptr<ResourcePicture> arrow;
     PixRect arrowRect;
-    int side = 1;
+    ColumnEdge side = ColumnEdge::Left;
     bool placeholder = false;
 };

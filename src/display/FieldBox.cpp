@@ -21,8 +21,8 @@ FontCell FitValueCell(const QString& text, int w, int h, float aspect)
 }
 
 FieldBox::FieldBox(float x_, float y_, float width_, float height_, bool hasCaption_, bool showValue_,
-    int captionPosition_, int orientation_)
-    : CaptionedBox(x_, y_, width_, height_, 0, orientation_, captionPosition_)
+    CaptionPosition captionPosition_, BoxOrientation orientation_)
+    : CaptionedBox(x_, y_, width_, height_, BoxKind::Field, orientation_, captionPosition_)
     , hasCaption(hasCaption_)
     , showValue(showValue_)
 {

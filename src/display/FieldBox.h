@@ -8,8 +8,8 @@
 // optionally with a caption strip under the value.
 class FieldBox : public CaptionedBox {
 public:
-    FieldBox(float x, float y, float width, float height, bool hasCaption, bool showValue, int captionPosition,
-        int orientation);
+    FieldBox(float x, float y, float width, float height, bool hasCaption, bool showValue,
+        CaptionPosition captionPosition, BoxOrientation orientation);
 
     // Stores the value; refits the value font to rect when the length changed. Colour 0 keeps
     // the current colour.

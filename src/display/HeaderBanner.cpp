@@ -18,7 +18,8 @@ constexpr unsigned productName = 135;
 
 std::unique_ptr<FieldBox> BannerBox(float x, float width)
 {
-    auto box = std::make_unique<FieldBox>(x, 0.0f, width, 100.0f, true, true, 4, 0);
+    auto box
+        = std::make_unique<FieldBox>(x, 0.0f, width, 100.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     box->hasCaption = false;
     box->brush = SolidBrush(white);
     return box;

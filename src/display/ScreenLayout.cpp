@@ -14,7 +14,7 @@ void ScreenLayout::CreateHeader()
     header = std::make_unique<HeaderBanner>();
 }
 
-void ScreenLayout::CreateGrid(BoxGrid::Strips strips, int flow)
+void ScreenLayout::CreateGrid(BoxGrid::Strips strips, GridFlow flow)
 {
     grid.reset();
     grid = std::make_unique<BoxGrid>();
@@ -24,13 +24,13 @@ void ScreenLayout::CreateGrid(BoxGrid::Strips strips, int flow)
 void ScreenLayout::CreateLeftColumn(int carCount, bool placeholder)
 {
     leftColumn.reset();
-    leftColumn = std::make_unique<DriveThruColumn>(1, carCount, placeholder);
+    leftColumn = std::make_unique<DriveThruColumn>(ColumnEdge::Left, carCount, placeholder);
 }
 
 void ScreenLayout::CreateRightColumn(int carCount, bool placeholder)
 {
     rightColumn.reset();
-    rightColumn = std::make_unique<DriveThruColumn>(2, carCount, placeholder);
+    rightColumn = std::make_unique<DriveThruColumn>(ColumnEdge::Right, carCount, placeholder);
 }
 
 void ScreenLayout::Arrange(const PixRect* area)

@@ -27,8 +27,8 @@ public:
 
     // Each replaces the part it makes.
     void CreateHeader();
-    // A new grid taking over the strips of boxes with that flow (0 rowwise, 1 colwise).
-    void CreateGrid(BoxGrid::Strips strips, int flow);
+    // A new grid taking over the strips of boxes with that flow.
+    void CreateGrid(BoxGrid::Strips strips, GridFlow flow);
     void CreateLeftColumn(int carCount, bool placeholder);
     void CreateRightColumn(int carCount, bool placeholder);
 

@@ -12,13 +12,13 @@ QString ComposeTemplateText(const BoxGrid& grid, int driveThruWidth)
     return ComposeTemplateText(grid.strips, grid.flow, driveThruWidth);
 }
 
-QString ComposeTemplateText(const BoxGrid::Strips& strips, int flow, int driveThruWidth)
+QString ComposeTemplateText(const BoxGrid::Strips& strips, GridFlow flow, int driveThruWidth)
 {
     QString text = QStringLiteral("<?xml version=\"1.0\" ?>") + lineEnd + QStringLiteral("<QETemplate>") + lineEnd;
     text += QStringLiteral("<template strips=\"%1\" drivethruwidth=\"%2\" direction=\"%3\">")
                 .arg(qsizetype(strips.size()))
                 .arg(driveThruWidth)
-                .arg(flow == 0 ? QStringLiteral("rowwise") : QStringLiteral("colwise"));
+                .arg(flow == GridFlow::Rowwise ? QStringLiteral("rowwise") : QStringLiteral("colwise"));
     int id = 0;
     for (const BoxGrid::Strip& strip : strips) {
         QString boxes;

@@ -634,19 +634,19 @@ namespace {
 constexpr ColorRef black = 0x000000;
 constexpr ColorRef captionBlue = 0xFF0000;
 
-int OrientationOf(const QString& text)
+BoxOrientation OrientationOf(const QString& text)
 {
     if (text == u"right")
-        return 2;
+        return BoxOrientation::Right;
     if (text == u"bottom")
-        return 4;
-    return 0;
+        return BoxOrientation::Bottom;
+    return BoxOrientation::None;
 }
 
 struct BoxElement {
     float width = 0;
     float height = 0;
-    int orientation = 0;
+    BoxOrientation orientation = BoxOrientation::None;
     QString boxType;
     QString event;
     QString information;
@@ -700,7 +700,8 @@ std::optional<BoxElement> ReadBox(TemplateXmlReader& reader, int box, int boxes,
 
 std::unique_ptr<Box> MakeBox(const BoxElement& e, bool preview, int numberOfEvents, int maxChartLabels)
 {
-    const int captionPosition = e.orientation == 2 ? 2 : 4;
+    const CaptionPosition captionPosition
+        = e.orientation == BoxOrientation::Right ? CaptionPosition::Right : CaptionPosition::Bottom;
     std::unique_ptr<Box> box;
     if (preview || e.boxType == u"fieldBox") {
         auto field
@@ -714,7 +715,7 @@ std::unique_ptr<Box> MakeBox(const BoxElement& e, bool preview, int numberOfEven
         box = std::move(field);
     } else if (e.boxType == u"chartBox") {
         auto chart = std::make_unique<ChartBox>(
-            0.0f, 0.0f, e.width, e.height, e.chartType, e.orientation, maxChartLabels, true, 4);
+            0.0f, 0.0f, e.width, e.height, e.chartType, e.orientation, maxChartLabels, true, CaptionPosition::Bottom);
         chart->showCaption = true;
         chart->captionBrush = SolidBrush(captionBlue);
         box = std::move(chart);
@@ -778,7 +779,7 @@ bool BuildFromReader(TemplateXmlReader& reader, int numberOfDriveThrus, ScreenLa
         }
         strips.push_back(std::move(strip));
     }
-    const int flow = *direction == u"rowwise" ? 0 : 1;
+    const GridFlow flow = *direction == u"rowwise" ? GridFlow::Rowwise : GridFlow::Colwise;
     // The wizard writes a template in a form of its own, which can take several times the bytes
     // of the file read (empty strips written out in full, numbers with six decimals). A template
     // loads only when that form also fits the reader's limit, so that what the wizard writes from

@@ -484,8 +484,8 @@ void FieldSelectionDialog::ConvertBoxes()
                 continue;
             std::unique_ptr<Box> replacement;
             if (old->GetChartKind() != ChartKind::None) {
-                auto chart = std::make_unique<ChartBox>(
-                    old->x, old->y, old->width, old->height, old->GetChartType(), old->orientation, 1, true, 4);
+                auto chart = std::make_unique<ChartBox>(old->x, old->y, old->width, old->height, old->GetChartType(),
+                    old->orientation, 1, true, CaptionPosition::Bottom);
                 chart->SetInformation(old->GetInformation());
                 chart->SetEvent(old->GetEvent());
                 chart->SetSide(old->GetSide());

@@ -80,7 +80,8 @@ inline bool IsBar(Builder builder)
 // time (by default never due: no start time and a clock away from midnight).
 struct ChartFixture {
     explicit ChartFixture(Builder builder, int labelCount = 10)
-        : box(0, 0, 100, 100, IsBar(builder) ? QStringLiteral("bar") : QStringLiteral("line"), 0, labelCount, false, 4)
+        : box(0, 0, 100, 100, IsBar(builder) ? QStringLiteral("bar") : QStringLiteral("line"), BoxOrientation::None,
+            labelCount, false, CaptionPosition::Bottom)
     {
         box.SetClock(&clock);
         box.SetStartTimeSource(&start);

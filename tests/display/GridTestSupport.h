@@ -26,9 +26,11 @@ inline BoxGrid::Strips StripsFromText(const QString& text)
             }
             const QChar o = token.back();
             const QStringList size = token.chopped(1).split(u'x');
-            const int orientation = o == u'r' ? 2 : o == u'b' ? 4 : 0;
+            const BoxOrientation orientation = o == u'r' ? BoxOrientation::Right
+                : o == u'b'                              ? BoxOrientation::Bottom
+                                                         : BoxOrientation::None;
             strip.push_back(std::make_unique<FieldBox>(
-                0.0f, 0.0f, size[0].toFloat(), size[1].toFloat(), false, true, 4, orientation));
+                0.0f, 0.0f, size[0].toFloat(), size[1].toFloat(), false, true, CaptionPosition::Bottom, orientation));
         }
         strips.push_back(std::move(strip));
     }

@@ -21,7 +21,7 @@ constexpr ColorRef red = 0x0000FF;
 class WatchedBox : public FieldBox {
 public:
     explicit WatchedBox(bool* deleted)
-        : FieldBox(0, 0, 50, 50, false, true, 4, 0)
+        : FieldBox(0, 0, 50, 50, false, true, CaptionPosition::Bottom, BoxOrientation::None)
         , deleted(deleted)
     {
     }
@@ -29,7 +29,7 @@ public:
     bool* deleted;
 };
 
-std::unique_ptr<BoxGrid> GridOf(const QString& text, int flow)
+std::unique_ptr<BoxGrid> GridOf(const QString& text, GridFlow flow)
 {
     auto grid = std::make_unique<BoxGrid>();
     grid->SetBoxes(StripsFromText(text), flow);
@@ -43,7 +43,8 @@ FieldBox& FieldAt(BoxGrid& grid, int s, int b)
 
 std::unique_ptr<FieldBox> Field(const QString& side, const QString& event, const QString& information)
 {
-    auto box = std::make_unique<FieldBox>(0.0f, 0.0f, 100.0f, 100.0f, true, true, 4, 0);
+    auto box = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 100.0f, 100.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     box->SetSide(side);
     box->SetEvent(event);
     box->SetInformation(information);
@@ -87,40 +88,42 @@ private slots:
 void tst_BoxGrid::percentLayout_data()
 {
     QTest::addColumn<QString>("strips");
-    QTest::addColumn<int>("flow");
+    QTest::addColumn<GridFlow>("flow");
     QTest::addColumn<QList<QRectF>>("expected");
 
-    QTest::newRow("rowwise example") << QStringLiteral("50x50n 50x50r | 100x50n") << 0
+    QTest::newRow("rowwise example") << QStringLiteral("50x50n 50x50r | 100x50n") << GridFlow::Rowwise
                                      << QList<QRectF> {{1, 0, 48.5, 49.5}, {50.5, 0, 48.5, 49.5}, {1, 50.5, 98, 49.5}};
-    QTest::newRow("colwise example") << QStringLiteral("50x50n 50x50b | 50x100n") << 1
+    QTest::newRow("colwise example") << QStringLiteral("50x50n 50x50b | 50x100n") << GridFlow::Colwise
                                      << QList<QRectF> {{1, 0, 48.5, 49.5}, {1, 50.5, 48.5, 49.5}, {50.5, 0, 48.5, 100}};
-    QTest::newRow("single box rowwise") << QStringLiteral("100x100n") << 0 << QList<QRectF> {{1, 0, 98, 100}};
-    QTest::newRow("single box colwise") << QStringLiteral("100x100n") << 1 << QList<QRectF> {{1, 0, 98, 100}};
-    QTest::newRow("empty strip rowwise: one gap")
-        << QStringLiteral("100x50n | | 100x50n") << 0 << QList<QRectF> {{1, 0, 98, 49}, {1, 51, 98, 49}};
-    QTest::newRow("empty strip colwise: one gap")
-        << QStringLiteral("50x100n | | 50x100n") << 1 << QList<QRectF> {{1, 0, 48, 100}, {51, 0, 48, 100}};
+    QTest::newRow("single box rowwise") << QStringLiteral("100x100n") << GridFlow::Rowwise
+                                        << QList<QRectF> {{1, 0, 98, 100}};
+    QTest::newRow("single box colwise") << QStringLiteral("100x100n") << GridFlow::Colwise
+                                        << QList<QRectF> {{1, 0, 98, 100}};
+    QTest::newRow("empty strip rowwise: one gap") << QStringLiteral("100x50n | | 100x50n") << GridFlow::Rowwise
+                                                  << QList<QRectF> {{1, 0, 98, 49}, {1, 51, 98, 49}};
+    QTest::newRow("empty strip colwise: one gap") << QStringLiteral("50x100n | | 50x100n") << GridFlow::Colwise
+                                                  << QList<QRectF> {{1, 0, 48, 100}, {51, 0, 48, 100}};
     QTest::newRow("bottom first, then right at the same x")
-        << QStringLiteral("50x50b 50x50r") << 0 << QList<QRectF> {{1, 0, 49, 50}, {1, 0, 49, 50}};
+        << QStringLiteral("50x50b 50x50r") << GridFlow::Rowwise << QList<QRectF> {{1, 0, 49, 50}, {1, 0, 49, 50}};
     QTest::newRow("stacked boxes overflow by a gap")
-        << QStringLiteral("50x50n 50x50b") << 0 << QList<QRectF> {{1, 0, 49, 50}, {1, 51, 49, 50}};
+        << QStringLiteral("50x50n 50x50b") << GridFlow::Rowwise << QList<QRectF> {{1, 0, 49, 50}, {1, 51, 49, 50}};
     QTest::newRow("short strip followed directly")
-        << QStringLiteral("50x60n 50x20b | 100x20n | 100x20n") << 0
+        << QStringLiteral("50x60n 50x20b | 100x20n | 100x20n") << GridFlow::Rowwise
         << QList<QRectF> {{1, 0, 49, 58.8}, {1, 59.8, 49, 19.6}, {1, 80.4, 98, 19.6}, {1, 101, 98, 19.6}};
-    QTest::newRow("colwise right box beside the previous")
-        << QStringLiteral("40x50n 40x50r") << 1 << QList<QRectF> {{1, 0, 39.2, 49.5}, {41.2, 0, 39.2, 49.5}};
+    QTest::newRow("colwise right box beside the previous") << QStringLiteral("40x50n 40x50r") << GridFlow::Colwise
+                                                           << QList<QRectF> {{1, 0, 39.2, 49.5}, {41.2, 0, 39.2, 49.5}};
     QTest::newRow("empty slots take no place rowwise")
-        << QStringLiteral("50x50n - 50x50r | - 100x50n") << 0
+        << QStringLiteral("50x50n - 50x50r | - 100x50n") << GridFlow::Rowwise
         << QList<QRectF> {{1, 0, 48.5, 49.5}, {50.5, 0, 48.5, 49.5}, {1, 50.5, 98, 49.5}};
     QTest::newRow("empty slots take no place colwise")
-        << QStringLiteral("50x50n 50x50b - | 50x100n") << 1
+        << QStringLiteral("50x50n 50x50b - | 50x100n") << GridFlow::Colwise
         << QList<QRectF> {{1, 0, 48.5, 49.5}, {1, 50.5, 48.5, 49.5}, {50.5, 0, 48.5, 100}};
 }
 
 void tst_BoxGrid::percentLayout()
 {
     QFETCH(QString, strips);
-    QFETCH(int, flow);
+    QFETCH(GridFlow, flow);
     QFETCH(QList<QRectF>, expected);
 
     const auto grid = GridOf(strips, flow);
@@ -149,10 +152,10 @@ void tst_BoxGrid::percentLayout()
 
 void tst_BoxGrid::percentLayoutRunsOnce()
 {
-    auto grid = GridOf(QStringLiteral("50x50n 50x50r | 100x50n"), 0);
-    grid->SetBoxes(StripsFromText(QStringLiteral("100x100n")), 1);
+    auto grid = GridOf(QStringLiteral("50x50n 50x50r | 100x50n"), GridFlow::Rowwise);
+    grid->SetBoxes(StripsFromText(QStringLiteral("100x100n")), GridFlow::Colwise);
     QCOMPARE(grid->strips.size(), size_t(2));
-    QCOMPARE(grid->flow, 0);
+    QCOMPARE(grid->flow, GridFlow::Rowwise);
     QVERIFY(Near(grid->strips[0][0]->width, 48.5));
     // The template sizes stay what was read, for the writer.
     QCOMPARE(grid->strips[0][0]->templateWidth, 50.0f);
@@ -161,26 +164,26 @@ void tst_BoxGrid::percentLayoutRunsOnce()
 void tst_BoxGrid::percentLayoutHeldInBounds_data()
 {
     QTest::addColumn<QString>("strips");
-    QTest::addColumn<int>("flow");
+    QTest::addColumn<GridFlow>("flow");
 
-    QTest::newRow("oversized box") << QStringLiteral("300x300n") << 0;
-    QTest::newRow("huge sizes") << QStringLiteral("1e30x1e30n 1e30x1e30r 1e30x1e30b") << 1;
-    QTest::newRow("negative sizes") << QStringLiteral("-50x-50n 50x50r") << 0;
+    QTest::newRow("oversized box") << QStringLiteral("300x300n") << GridFlow::Rowwise;
+    QTest::newRow("huge sizes") << QStringLiteral("1e30x1e30n 1e30x1e30r 1e30x1e30b") << GridFlow::Colwise;
+    QTest::newRow("negative sizes") << QStringLiteral("-50x-50n 50x50r") << GridFlow::Rowwise;
     QString crowded;
     for (int i = 0; i < 150; ++i)
         crowded += QStringLiteral("10x10r 10x10b ");
-    QTest::newRow("more boxes than fit rowwise") << crowded << 0;
-    QTest::newRow("more boxes than fit colwise") << crowded << 1;
+    QTest::newRow("more boxes than fit rowwise") << crowded << GridFlow::Rowwise;
+    QTest::newRow("more boxes than fit colwise") << crowded << GridFlow::Colwise;
     QString strips;
     for (int i = 0; i < 150; ++i)
         strips += QStringLiteral("3e38x3e38b 3e38x3e38b |");
-    QTest::newRow("more strips than fit, huge sizes") << strips << 0;
+    QTest::newRow("more strips than fit, huge sizes") << strips << GridFlow::Rowwise;
 }
 
 void tst_BoxGrid::percentLayoutHeldInBounds()
 {
     QFETCH(QString, strips);
-    QFETCH(int, flow);
+    QFETCH(GridFlow, flow);
 
     auto grid = GridOf(strips, flow);
     const PixRect area {0, 0, 7680, 4320};
@@ -198,7 +201,7 @@ void tst_BoxGrid::percentLayoutHeldInBounds()
 
 void tst_BoxGrid::pixelLayoutAndDrawing()
 {
-    auto grid = GridOf(QStringLiteral("50x50n - 50x50r | 100x50n"), 0);
+    auto grid = GridOf(QStringLiteral("50x50n - 50x50r | 100x50n"), GridFlow::Rowwise);
     for (const auto& strip : grid->strips)
         for (const auto& box : strip)
             if (box)
@@ -244,7 +247,7 @@ void tst_BoxGrid::deleteBox()
     BoxGrid::Strips strips = StripsFromText(QStringLiteral("50x50n 50x50r | 100x50n"));
     strips[0][1] = std::make_unique<WatchedBox>(&deleted);
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     grid.selected = grid.strips[0][1].get();
 
     grid.DeleteBox(row, column);
@@ -284,7 +287,7 @@ void tst_BoxGrid::replaceBox()
     BoxGrid::Strips strips = StripsFromText(QStringLiteral("50x50n 50x50r | 100x50n"));
     strips[0][1] = std::make_unique<WatchedBox>(&oldDeleted);
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     grid.selected = grid.strips[0][1].get();
     Box* other = grid.strips[0][0].get();
 
@@ -307,7 +310,9 @@ void tst_BoxGrid::replaceBox()
     grid.selected = other;
     QVERIFY(!grid.ReplaceBox(0, 1, nullptr));
     QVERIFY(grid.strips[0][1]);
-    QVERIFY(grid.ReplaceBox(1, 0, std::make_unique<FieldBox>(0.0f, 0.0f, 10.0f, 10.0f, false, true, 4, 0)));
+    QVERIFY(grid.ReplaceBox(1, 0,
+        std::make_unique<FieldBox>(
+            0.0f, 0.0f, 10.0f, 10.0f, false, true, CaptionPosition::Bottom, BoxOrientation::None)));
     QCOMPARE(grid.selected, other);
 }
 
@@ -322,7 +327,7 @@ void tst_BoxGrid::clearDeletesEveryBox()
         strips[0].push_back(nullptr);
         strips[1].push_back(std::make_unique<WatchedBox>(&second));
         BoxGrid grid;
-        grid.SetBoxes(std::move(strips), 1);
+        grid.SetBoxes(std::move(strips), GridFlow::Colwise);
         grid.selected = grid.strips[1][0].get();
         grid.Clear();
         QVERIFY(first && second);
@@ -334,7 +339,7 @@ void tst_BoxGrid::clearDeletesEveryBox()
         BoxGrid::Strips strips(1);
         strips[0].push_back(std::make_unique<WatchedBox>(&first));
         BoxGrid grid;
-        grid.SetBoxes(std::move(strips), 0);
+        grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     }
     QVERIFY(first);
 }
@@ -408,7 +413,7 @@ void tst_BoxGrid::refreshField()
     BoxGrid::Strips strips(1);
     strips[0].push_back(Field(side, event, information));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     const PixRect area {0, 0, 300, 200};
     grid.LayoutAll(&area);
     for (const int t : times) {
@@ -427,12 +432,12 @@ void tst_BoxGrid::refreshField()
 void tst_BoxGrid::refreshColumnBox()
 {
     BoxGrid::Strips strips(1);
-    auto column = std::make_unique<ColumnBox>(100.0f, 100.0f, 3, 0);
+    auto column = std::make_unique<ColumnBox>(100.0f, 100.0f, 3, BoxOrientation::None);
     column->SetSide(QStringLiteral("B"));
     column->SetEvent(QStringLiteral("ALL"));
     strips[0].push_back(std::move(column));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     const PixRect area {0, 0, 600, 400};
     grid.LayoutAll(&area);
     std::vector<SideRecord> sides;
@@ -506,14 +511,15 @@ void tst_BoxGrid::refreshChartBox()
     QFETCH(QList<int>, zones);
     QFETCH(QString, caption);
 
-    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, chartType, 0, 10, true, 4);
+    auto chart = std::make_unique<ChartBox>(
+        0.0f, 0.0f, 100.0f, 100.0f, chartType, BoxOrientation::None, 10, true, CaptionPosition::Bottom);
     chart->SetSide(QStringLiteral("A"));
     chart->SetEvent(event);
     chart->SetInformation(information);
     BoxGrid::Strips strips(1);
     strips[0].push_back(std::move(chart));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     const PixRect area {0, 0, 400, 300};
     grid.LayoutAll(&area);
     for (const int t : times) {
@@ -537,14 +543,15 @@ void tst_BoxGrid::refreshLineZonesFromHugeLimits()
     // The timer's limits are saturated at the int range; the top zone stays there too.
     const DataPacket packet = PacketFromRecords(
         QStringLiteral("1,Night\n2,A,Window,75,130,2147483647,1,45,120,2,30,180,3,15,240,4,7,2147483647,5,3\n"));
-    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("line"), 0, 10, true, 4);
+    auto chart = std::make_unique<ChartBox>(
+        0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("line"), BoxOrientation::None, 10, true, CaptionPosition::Bottom);
     chart->SetSide(QStringLiteral("A"));
     chart->SetEvent(QStringLiteral("Window"));
     chart->SetInformation(QStringLiteral("TIME"));
     BoxGrid::Strips strips(1);
     strips[0].push_back(std::move(chart));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     std::vector<SideRecord> sides;
     packet.GetSides(sides);
     grid.RefreshFromData(sides, QString());
@@ -558,7 +565,7 @@ void tst_BoxGrid::refreshWithoutSidesChangesNothing()
     BoxGrid::Strips strips(1);
     strips[0].push_back(Field(QString(), QStringLiteral("TOTAL CARS"), QString()));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     grid.RefreshFromData({}, QString());
     QCOMPARE(FieldAt(grid, 0, 0).GetText(), QString());
     QCOMPARE(FieldAt(grid, 0, 0).captionText, QString());
@@ -587,8 +594,10 @@ void tst_BoxGrid::selectBoxAt()
     QFETCH(int, selected);
 
     BoxGrid::Strips strips(1);
-    strips[0].push_back(std::make_unique<FieldBox>(0.0f, 0.0f, 60.0f, 50.0f, false, true, 4, 0));
-    strips[0].push_back(std::make_unique<FieldBox>(40.0f, 30.0f, 60.0f, 50.0f, false, true, 4, 0));
+    strips[0].push_back(std::make_unique<FieldBox>(
+        0.0f, 0.0f, 60.0f, 50.0f, false, true, CaptionPosition::Bottom, BoxOrientation::None));
+    strips[0].push_back(std::make_unique<FieldBox>(
+        40.0f, 30.0f, 60.0f, 50.0f, false, true, CaptionPosition::Bottom, BoxOrientation::None));
     BoxGrid grid;
     grid.strips = std::move(strips); // placed by hand, without the flow layout
     const PixRect area {0, 0, 100, 100};
@@ -612,7 +621,7 @@ void tst_BoxGrid::selectedTexts()
     BoxGrid::Strips strips(1);
     strips[0].push_back(Field(QStringLiteral("A"), QStringLiteral("Window"), QStringLiteral("TIME")));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
 
     grid.SetSelectedSide(QStringLiteral("B"));
     grid.SetSelectedEvent(QStringLiteral("Drive"));
@@ -695,7 +704,7 @@ void tst_BoxGrid::validate()
     strips[0].push_back(Field(QStringLiteral("A"), QStringLiteral("Window"), QStringLiteral("TIME")));
     strips[0].push_back(Field(side, event, information));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
     FieldAt(grid, 0, 1).SetText(QStringLiteral("1:15"), white);
 
     QCOMPARE(grid.ValidateSelections(), complete);

@@ -51,13 +51,13 @@ private slots:
 
 void tst_ChartBox::construction()
 {
-    const ChartBox box(1, 2, 30, 40, QStringLiteral("Bar"), 4, 12, true, 4);
+    const ChartBox box(1, 2, 30, 40, QStringLiteral("Bar"), BoxOrientation::Bottom, 12, true, CaptionPosition::Bottom);
     QCOMPARE(box.x, 1.0f);
     QCOMPARE(box.y, 2.0f);
     QCOMPARE(box.templateWidth, 30.0f);
     QCOMPARE(box.templateHeight, 40.0f);
-    QCOMPARE(box.kind, 2);
-    QCOMPARE(box.orientation, 4);
+    QCOMPARE(box.kind, BoxKind::Chart);
+    QCOMPARE(box.orientation, BoxOrientation::Bottom);
     QCOMPARE(box.labelCount, 12);
     QCOMPARE(box.GetChartType(), QStringLiteral("Bar"));
     QVERIFY(box.valueMode);
@@ -75,31 +75,32 @@ void tst_ChartBox::layout_data()
 {
     QTest::addColumn<PixRect>("area");
     QTest::addColumn<bool>("caption");
-    QTest::addColumn<int>("position");
+    QTest::addColumn<CaptionPosition>("position");
     QTest::addColumn<PixRect>("rect");
     QTest::addColumn<PixRect>("captionRect");
 
     QTest::newRow("200 px keeps 157, strip 3 px under it")
-        << PixRect {0, 0, 400, 200} << true << 4 << PixRect {0, 0, 400, 157} << PixRect {0, 160, 400, 191};
-    QTest::newRow("offset area") << PixRect {10, 100, 410, 300} << true << 4 << PixRect {10, 100, 410, 257}
-                                 << PixRect {10, 260, 410, 291};
-    QTest::newRow("100 px keeps 79") << PixRect {0, 0, 300, 100} << true << 4 << PixRect {0, 0, 300, 79}
-                                     << PixRect {0, 82, 300, 97};
-    QTest::newRow("strip above the chart")
-        << PixRect {10, 100, 410, 300} << true << 3 << PixRect {10, 100, 410, 257} << PixRect {10, 71, 410, 103};
-    QTest::newRow("no caption") << PixRect {10, 100, 410, 300} << false << 4 << PixRect {10, 100, 410, 300}
-                                << PixRect {};
+        << PixRect {0, 0, 400, 200} << true << CaptionPosition::Bottom << PixRect {0, 0, 400, 157}
+        << PixRect {0, 160, 400, 191};
+    QTest::newRow("offset area") << PixRect {10, 100, 410, 300} << true << CaptionPosition::Bottom
+                                 << PixRect {10, 100, 410, 257} << PixRect {10, 260, 410, 291};
+    QTest::newRow("100 px keeps 79") << PixRect {0, 0, 300, 100} << true << CaptionPosition::Bottom
+                                     << PixRect {0, 0, 300, 79} << PixRect {0, 82, 300, 97};
+    QTest::newRow("strip above the chart") << PixRect {10, 100, 410, 300} << true << CaptionPosition::Top
+                                           << PixRect {10, 100, 410, 257} << PixRect {10, 71, 410, 103};
+    QTest::newRow("no caption") << PixRect {10, 100, 410, 300} << false << CaptionPosition::Bottom
+                                << PixRect {10, 100, 410, 300} << PixRect {};
 }
 
 void tst_ChartBox::layout()
 {
     QFETCH(PixRect, area);
     QFETCH(bool, caption);
-    QFETCH(int, position);
+    QFETCH(CaptionPosition, position);
     QFETCH(PixRect, rect);
     QFETCH(PixRect, captionRect);
 
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, caption, position);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, caption, position);
     FakeClock clock;
     box.SetClock(&clock);
     box.Layout(&area);
@@ -116,7 +117,7 @@ void tst_ChartBox::layout()
 
 void tst_ChartBox::captionFont()
 {
-    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), 0, 5, true, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), BoxOrientation::None, 5, true, CaptionPosition::Bottom);
     const PixRect area {0, 0, 400, 200};
     box.Layout(&area);
     // (400 - 40) / 3 = 120 wide gives 260 high, more than the 31-pixel strip: 31 high, 14 wide.
@@ -136,7 +137,7 @@ void tst_ChartBox::captionFont()
 
 void tst_ChartBox::setCaption()
 {
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, true, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, true, CaptionPosition::Bottom);
     box.SetCaption(QStringLiteral("Menu - TIME"), 0);
     QCOMPARE(box.captionText, QStringLiteral("Menu - TIME"));
     QCOMPARE(box.captionColour, ColorRef(0x00FF00));
@@ -177,7 +178,7 @@ void tst_ChartBox::layoutChoosesBuilder()
     QFETCH(bool, averageMode);
     QFETCH(QString, chart);
 
-    ChartBox box(0, 0, 100, 100, type, 0, 5, false, 4);
+    ChartBox box(0, 0, 100, 100, type, BoxOrientation::None, 5, false, CaptionPosition::Bottom);
     FakeClock clock;
     box.SetClock(&clock);
     box.valueMode = valueMode;
@@ -213,7 +214,8 @@ void tst_ChartBox::layoutChoosesBuilder()
 void tst_ChartBox::oneChartType()
 {
     // The refresh and the template writer see the chart box through a Box pointer.
-    std::unique_ptr<Box> box = std::make_unique<ChartBox>(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
+    std::unique_ptr<Box> box = std::make_unique<ChartBox>(
+        0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, false, CaptionPosition::Bottom);
     auto* chartBox = static_cast<ChartBox*>(box.get());
     FakeClock clock;
     chartBox->SetClock(&clock);
@@ -243,7 +245,7 @@ void tst_ChartBox::drawBeforeData()
     QFETCH(QString, type);
     QFETCH(bool, black);
 
-    ChartBox box(0, 0, 100, 100, type, 0, 5, true, 4);
+    ChartBox box(0, 0, 100, 100, type, BoxOrientation::None, 5, true, CaptionPosition::Bottom);
     FakeClock clock;
     box.SetClock(&clock);
     box.captionBrush = SolidBrush(0xFF0000); // blue as a ColorRef
@@ -282,7 +284,7 @@ void tst_ChartBox::drawBeforeData()
 
 void tst_ChartBox::drawBarsUnscaledAtTopLeft()
 {
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, true, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, true, CaptionPosition::Bottom);
     FakeClock clock;
     box.SetClock(&clock);
     const PixRect area {20, 10, 420, 210};
@@ -305,7 +307,7 @@ void tst_ChartBox::drawBarsUnscaledAtTopLeft()
 
 void tst_ChartBox::drawKeepsImageUntilNextBuild()
 {
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, false, CaptionPosition::Bottom);
     FakeClock clock;
     box.SetClock(&clock);
     const PixRect area {0, 0, 400, 200};
@@ -330,26 +332,26 @@ void tst_ChartBox::toXml_data()
 {
     QTest::addColumn<bool>("french");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<int>("orientation");
+    QTest::addColumn<BoxOrientation>("orientation");
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("information");
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("xml");
 
     QTest::newRow("bar, right")
-        << false << "bar" << 2 << "Window"
+        << false << "bar" << BoxOrientation::Right << "Window"
         << "TIME"
         << "1"
         << "\n<box width=\"33.333332\" height=\"48.000000\" orientation=\"right\" box_type=\"chartBox\" "
            "chart_type=\"bar\">\n<event>Window</event>\n<information>TIME</information>\n<side>1</side>\n</box>";
     QTest::newRow("labels back to keywords, texts escaped")
-        << true << "line" << 4 << "Fish & Chips"
+        << true << "line" << BoxOrientation::Bottom << "Fish & Chips"
         << "MOYENNE"
         << "<A>"
         << "\n<box width=\"33.333332\" height=\"48.000000\" orientation=\"bottom\" box_type=\"chartBox\" "
            "chart_type=\"line\">\n<event>Fish &amp; Chips</event>\n<information>AVERAGE</information>\n"
            "<side>&lt;A&gt;</side>\n</box>";
-    QTest::newRow("pie, none") << false << "pie" << 0 << ""
+    QTest::newRow("pie, none") << false << "pie" << BoxOrientation::None << ""
                                << ""
                                << ""
                                << "\n<box width=\"33.333332\" height=\"48.000000\" orientation=\"none\" "
@@ -361,7 +363,7 @@ void tst_ChartBox::toXml()
 {
     QFETCH(bool, french);
     QFETCH(QString, type);
-    QFETCH(int, orientation);
+    QFETCH(BoxOrientation, orientation);
     QFETCH(QString, event);
     QFETCH(QString, information);
     QFETCH(QString, side);
@@ -371,7 +373,8 @@ void tst_ChartBox::toXml()
     if (french)
         QVERIFY(packs.UseFrench());
     // As the wizard makes them: never laid out, so without chart or font.
-    std::unique_ptr<Box> box = std::make_unique<ChartBox>(10, 20, 100.0f / 3, 48, type, orientation, 1, true, 4);
+    std::unique_ptr<Box> box
+        = std::make_unique<ChartBox>(10, 20, 100.0f / 3, 48, type, orientation, 1, true, CaptionPosition::Bottom);
     box->SetEvent(event);
     box->SetInformation(information);
     box->SetSide(side);
@@ -478,7 +481,7 @@ void tst_ChartBox::dailyResetDue()
     QFETCH(QList<bool>, due);
 
     FakeClock clock;
-    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), 0, 5, false, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("bar"), BoxOrientation::None, 5, false, CaptionPosition::Bottom);
     box.SetClock(&clock);
     box.SetStartTime(start);
     QList<bool> results;

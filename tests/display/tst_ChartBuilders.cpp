@@ -608,7 +608,7 @@ void tst_ChartBuilders::pie()
 
     FakeClock clock;
     FakeStartTime start;
-    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), 0, 10, false, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), BoxOrientation::None, 10, false, CaptionPosition::Bottom);
     box.SetClock(&clock);
     box.SetStartTimeSource(&start);
     const PixRect area {0, 0, 400, 300};
@@ -649,7 +649,7 @@ void tst_ChartBuilders::pieDailyReset()
     FakeClock clock;
     FakeStartTime start;
     start.text = QStringLiteral("6:30:00 AM");
-    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), 0, 10, false, 4);
+    ChartBox box(0, 0, 100, 100, QStringLiteral("pie"), BoxOrientation::None, 10, false, CaptionPosition::Bottom);
     box.SetClock(&clock);
     box.SetStartTimeSource(&start);
     const PixRect area {0, 0, 400, 300};

@@ -106,7 +106,7 @@ void tst_ColumnBox::hugeRowCountFromTheSettings()
 {
     // NumberOfEvents reaches the box unchecked; a box of every possible count must still be made,
     // laid out and drawn (nothing of its rows is visible from 20 rows on).
-    ColumnBox box(50, 60, std::numeric_limits<int>::max(), 0);
+    ColumnBox box(50, 60, std::numeric_limits<int>::max(), BoxOrientation::None);
     const PixRect area {0, 0, 400, 300};
     box.Layout(&area);
     QImage image = Canvas(400, 300, Qt::black, QImage::Format_ARGB32_Premultiplied);
@@ -141,7 +141,7 @@ void tst_ColumnBox::rowGeometry()
     QFETCH(bool, footer);
     QFETCH(float, rowHeight);
     QFETCH(float, footerY);
-    ColumnBox box(50, 60, rows, 0);
+    ColumnBox box(50, 60, rows, BoxOrientation::None);
     if (!footer) {
         box.footerShown = false;
         box.RelayoutRows();
@@ -165,7 +165,7 @@ void tst_ColumnBox::rowGeometry()
 void tst_ColumnBox::noRowsIsSafe()
 {
     for (const int rows : {0, -1}) {
-        ColumnBox box(40, 50, rows, 2);
+        ColumnBox box(40, 50, rows, BoxOrientation::Right);
         QVERIFY(box.rows.empty());
         QVERIFY(std::isfinite(box.footer.y));
         const PixRect area {0, 0, 1000, 800};
@@ -182,7 +182,7 @@ void tst_ColumnBox::noRowsIsSafe()
 
 void tst_ColumnBox::tooManyRowsGetNoFont()
 {
-    ColumnBox box(100, 100, 17, 0);
+    ColumnBox box(100, 100, 17, BoxOrientation::None);
     const PixRect area {0, 0, 1000, 800};
     box.Layout(&area);
     box.Update(MakeSide({MakeEvent(QStringLiteral("Menu"), 5, 6, 7)}, true));
@@ -218,7 +218,7 @@ void tst_ColumnBox::cellColumnWidths()
         QVERIFY(Near(cell.columns[size_t(i)].widthPercent, scaled[i]));
 
     // The standard rows of a column box carry the same scaled columns.
-    ColumnBox box(50, 50, 1, 0);
+    ColumnBox box(50, 50, 1, BoxOrientation::None);
     QCOMPARE(box.rows[0]->columns[0].drawTextFormat, 0x24u);
     QCOMPARE(box.rows[0]->columns[3].drawTextFormat, 0x26u);
     QVERIFY(Near(box.rows[0]->columns[0].widthPercent, 35.2f));
@@ -237,7 +237,7 @@ void tst_ColumnBox::columnSpans()
 {
     QFETCH(PixRect, cellRect);
     QFETCH(QList<int>, edges);
-    ColumnBox box(100, 100, 1, 0);
+    ColumnBox box(100, 100, 1, BoxOrientation::None);
     const auto spans = ColumnSpans(box.rows[0]->columns, cellRect);
     QCOMPARE(int(spans.size()) * 2, int(edges.size()));
     for (size_t i = 0; i < spans.size(); ++i) {
@@ -248,7 +248,7 @@ void tst_ColumnBox::columnSpans()
 
 void tst_ColumnBox::setColumnIndexAndColour()
 {
-    ColumnBox box(100, 100, 1, 0);
+    ColumnBox box(100, 100, 1, BoxOrientation::None);
     ColumnBoxCell& cell = *box.rows[0];
     cell.SetColumn(QStringLiteral("1:15"), 0x0000FF, 4, 1);
     cell.SetColumn(QStringLiteral("1:20"), 0, 4, 1);
@@ -266,7 +266,7 @@ void tst_ColumnBox::setColumnIndexAndColour()
 
 void tst_ColumnBox::updateFillsRows()
 {
-    ColumnBox box(100, 100, 4, 0);
+    ColumnBox box(100, 100, 4, BoxOrientation::None);
     const PixRect area {0, 0, 1000, 800};
     box.Layout(&area);
     box.Update(MakeSide({MakeEvent(QStringLiteral("Menu"), 0, 75, 71), MakeEvent(QStringLiteral("Window"), 60, 241, 8),
@@ -295,7 +295,7 @@ void tst_ColumnBox::updateFillsRows()
 
 void tst_ColumnBox::rowsBeyondEventsAreBlanked()
 {
-    ColumnBox box(100, 100, 3, 0);
+    ColumnBox box(100, 100, 3, BoxOrientation::None);
     const PixRect area {0, 0, 1000, 800};
     box.Layout(&area);
     box.Update(MakeSide({MakeEvent(QStringLiteral("Menu"), 10, 20, 30), MakeEvent(QStringLiteral("Window"), 40, 50, 60),
@@ -311,7 +311,7 @@ void tst_ColumnBox::rowsBeyondEventsAreBlanked()
 
 void tst_ColumnBox::repeatedAndSurplusEvents()
 {
-    ColumnBox box(100, 100, 3, 0);
+    ColumnBox box(100, 100, 3, BoxOrientation::None);
     SideRecord side = MakeSide(
         {MakeEvent(QStringLiteral("Menu"), 10, 20, 30), MakeEvent(QStringLiteral("Window"), 40, 50, 60)}, true);
     side.eventOrder.push_back(QStringLiteral("Menu"));
@@ -325,7 +325,7 @@ void tst_ColumnBox::repeatedAndSurplusEvents()
 
 void tst_ColumnBox::refitOnlyWhenLongestRowChanges()
 {
-    ColumnBox box(100, 100, 2, 0);
+    ColumnBox box(100, 100, 2, BoxOrientation::None);
     const PixRect area {0, 0, 1000, 800};
     box.Layout(&area);
     box.Update(MakeSide({MakeEvent(QStringLiteral("Menu"), 10, 20, 30)}, true));
@@ -344,7 +344,7 @@ void tst_ColumnBox::refitOnlyWhenLongestRowChanges()
 
 void tst_ColumnBox::footerFollowsPresentFlag()
 {
-    ColumnBox box(100, 100, 4, 0);
+    ColumnBox box(100, 100, 4, BoxOrientation::None);
     const PixRect area {0, 0, 1000, 1000};
     box.Layout(&area);
     const std::vector<EventRecord> events {MakeEvent(QStringLiteral("Menu"), 10, 20, 30)};
@@ -370,7 +370,7 @@ void tst_ColumnBox::footerFollowsPresentFlag()
 
 void tst_ColumnBox::footerTogglesKeepRect()
 {
-    ColumnBox box(33.3f, 47.7f, 4, 0);
+    ColumnBox box(33.3f, 47.7f, 4, BoxOrientation::None);
     box.x = 10.7f;
     box.y = 3.3f;
     const PixRect area {13, 31, 1013, 800};
@@ -391,7 +391,7 @@ void tst_ColumnBox::footerTogglesKeepRect()
 
 void tst_ColumnBox::drawsRowsInGradeColours()
 {
-    ColumnBox box(100, 100, 4, 0);
+    ColumnBox box(100, 100, 4, BoxOrientation::None);
     const PixRect area {0, 0, 800, 400};
     box.width = 80;
     box.height = 80;
@@ -457,12 +457,12 @@ void tst_ColumnBox::toXml()
     PackFixture packs;
     if (french)
         QVERIFY(packs.UseFrench());
-    std::unique_ptr<Box> box = std::make_unique<ColumnBox>(48, 33.333332f, 0, 2);
+    std::unique_ptr<Box> box = std::make_unique<ColumnBox>(48, 33.333332f, 0, BoxOrientation::Right);
     box->width = 12;
     box->SetEvent(QStringLiteral("Window"));
     box->SetInformation(information);
     box->SetSide(side);
-    QCOMPARE(box->kind, 1);
+    QCOMPARE(box->kind, BoxKind::Column);
     QCOMPARE(box->ToXml(), xml);
 }
 

@@ -64,7 +64,7 @@ void tst_DriveThruColumn::carGeometry()
     QFETCH(int, boxes);
     QFETCH(double, height);
 
-    const DriveThruColumn column(1, carCount, false);
+    const DriveThruColumn column(ColumnEdge::Left, carCount, false);
     QCOMPARE(int(column.cars.size()), boxes);
     QVERIFY(column.background && column.title && column.arrow);
     QCOMPARE(column.title->height, 3.0f);
@@ -85,29 +85,31 @@ void tst_DriveThruColumn::carGeometry()
 
 void tst_DriveThruColumn::layout_data()
 {
-    QTest::addColumn<int>("side");
+    QTest::addColumn<ColumnEdge>("side");
     QTest::addColumn<int>("width");
     QTest::addColumn<PixRect>("area");
     QTest::addColumn<PixRect>("column");
     QTest::addColumn<PixRect>("arrow");
 
     const PixRect area {0, 31, 1000, 800}; // 769 high: arrow 46 high, 15 above the foot
-    QTest::newRow("right edge at 20") << 2 << 20 << area << PixRect {800, 31, 1000, 800}
+    QTest::newRow("right edge at 20") << ColumnEdge::Right << 20 << area << PixRect {800, 31, 1000, 800}
                                       << PixRect {850, 739, 950, 785};
-    QTest::newRow("left edge at 20") << 1 << 20 << area << PixRect {0, 31, 200, 800} << PixRect {50, 739, 150, 785};
-    QTest::newRow("left edge at 15") << 1 << 15 << area << PixRect {0, 31, 150, 800} << PixRect {37, 739, 112, 785};
+    QTest::newRow("left edge at 20") << ColumnEdge::Left << 20 << area << PixRect {0, 31, 200, 800}
+                                     << PixRect {50, 739, 150, 785};
+    QTest::newRow("left edge at 15") << ColumnEdge::Left << 15 << area << PixRect {0, 31, 150, 800}
+                                     << PixRect {37, 739, 112, 785};
     QTest::newRow("unset width lays out at 15")
-        << 2 << -1 << area << PixRect {850, 31, 1000, 800} << PixRect {887, 739, 962, 785};
+        << ColumnEdge::Right << -1 << area << PixRect {850, 31, 1000, 800} << PixRect {887, 739, 962, 785};
     QTest::newRow("wide width lays out at 50")
-        << 2 << 1000 << area << PixRect {500, 31, 1000, 800} << PixRect {625, 739, 875, 785};
+        << ColumnEdge::Right << 1000 << area << PixRect {500, 31, 1000, 800} << PixRect {625, 739, 875, 785};
     // 500 high: the single-precision factors give 29 and 9, not 30 and 10.
-    QTest::newRow("offset area") << 1 << 20 << PixRect {100, 0, 600, 500} << PixRect {100, 0, 200, 500}
+    QTest::newRow("offset area") << ColumnEdge::Left << 20 << PixRect {100, 0, 600, 500} << PixRect {100, 0, 200, 500}
                                  << PixRect {125, 462, 175, 491};
 }
 
 void tst_DriveThruColumn::layout()
 {
-    QFETCH(int, side);
+    QFETCH(ColumnEdge, side);
     QFETCH(int, width);
     QFETCH(PixRect, area);
     QFETCH(PixRect, column);
@@ -149,7 +151,7 @@ void tst_DriveThruColumn::update()
     QFETCH(QStringList, texts);
     QFETCH(QList<ColorRef>, pens);
 
-    DriveThruColumn column(2, 6, false);
+    DriveThruColumn column(ColumnEdge::Right, 6, false);
     const PixRect area {0, 0, 1000, 800};
     column.Layout(&area, 20);
     for (const QString& times : updates)
@@ -167,7 +169,7 @@ void tst_DriveThruColumn::update()
 
 void tst_DriveThruColumn::updateWithoutLaneEvent()
 {
-    DriveThruColumn column(1, 2, false);
+    DriveThruColumn column(ColumnEdge::Left, 2, false);
     column.Update(LaneSide(QStringLiteral("400"), false));
     QCOMPARE(column.cars[0]->GetText(), QStringLiteral("6:40"));
     QCOMPARE(column.cars[0]->valueColour, white);
@@ -178,7 +180,7 @@ void tst_DriveThruColumn::drawing()
 {
     const PixRect area {0, 0, 1000, 800};
     QImage image = Canvas(1000, 800, Qt::gray);
-    DriveThruColumn live(1, 4, false);
+    DriveThruColumn live(ColumnEdge::Left, 4, false);
     live.Layout(&area, 20);
     {
         QPainter painter(&image);
@@ -193,7 +195,7 @@ void tst_DriveThruColumn::drawing()
     QCOMPARE(QColor(image.pixel(250, 400)), QColor(Qt::gray));
 
     image.fill(Qt::gray);
-    DriveThruColumn placeholder(2, 4, true);
+    DriveThruColumn placeholder(ColumnEdge::Right, 4, true);
     placeholder.Layout(&area, 20);
     {
         QPainter painter(&image);
@@ -210,7 +212,7 @@ void tst_DriveThruColumn::drawing()
 
 void tst_DriveThruColumn::releaseBoxes()
 {
-    DriveThruColumn column(1, 3, false);
+    DriveThruColumn column(ColumnEdge::Left, 3, false);
     column.ReleaseBoxes();
     QVERIFY(!column.background);
     QCOMPARE(column.cars.size(), size_t(3));

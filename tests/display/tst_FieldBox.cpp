@@ -84,7 +84,8 @@ void tst_FieldBox::layout()
     QFETCH(bool, caption);
     QFETCH(PixRect, rect);
     QFETCH(PixRect, captionRect);
-    FieldBox box(geometry[0], geometry[1], geometry[2], geometry[3], caption, true, 4, 0);
+    FieldBox box(geometry[0], geometry[1], geometry[2], geometry[3], caption, true, CaptionPosition::Bottom,
+        BoxOrientation::None);
     box.Layout(&area);
     QCOMPARE(box.rect, rect);
     if (caption)
@@ -125,7 +126,7 @@ void tst_FieldBox::valueCell()
     QCOMPARE(FitValueCell(text, w, h, aspect), cell);
 
     // The box fits the same cell to its value area.
-    FieldBox box(0, 0, 100, 100, false, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, false, true, CaptionPosition::Bottom, BoxOrientation::None);
     box.fontAspect = aspect;
     const PixRect area {0, 0, w, h};
     box.Layout(&area);
@@ -158,7 +159,7 @@ void tst_FieldBox::captionCell()
 
 void tst_FieldBox::layoutFitsBothFonts()
 {
-    FieldBox box(0, 0, 100, 100, true, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     box.SetText(QStringLiteral("1:15"), 0);
     box.SetCaption(QStringLiteral("Window - TIME"), 0);
     const PixRect area {0, 0, 400, 100};
@@ -185,7 +186,7 @@ void tst_FieldBox::refitOnlyWhenLengthChanges()
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(bool, refits);
-    FieldBox box(0, 0, 100, 100, true, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     const PixRect area {0, 0, 300, 300};
     box.Layout(&area);
     box.SetText(first, 0);
@@ -210,7 +211,7 @@ void tst_FieldBox::refitOnlyWhenLengthChanges()
 
 void tst_FieldBox::colourZeroKeepsColour()
 {
-    FieldBox box(0, 0, 100, 100, true, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     QCOMPARE(box.valueColour, ColorRef(0xFFFFFF));
     QCOMPARE(box.captionColour, ColorRef(0x00FF00));
     box.SetText(QStringLiteral("1"), 0x0000FF);
@@ -236,7 +237,7 @@ void tst_FieldBox::noFontBeforeLayoutOrWithoutSize()
 {
     QFETCH(bool, layOut);
     QFETCH(PixRect, area);
-    FieldBox box(0, 0, 100, 100, true, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     box.brush.reset();
     if (layOut)
         box.Layout(&area);
@@ -255,7 +256,7 @@ void tst_FieldBox::noFontBeforeLayoutOrWithoutSize()
 
 void tst_FieldBox::drawsFillAndOutlineInPlace()
 {
-    FieldBox box(0, 0, 100, 100, false, false, 4, 0);
+    FieldBox box(0, 0, 100, 100, false, false, CaptionPosition::Bottom, BoxOrientation::None);
     box.brush = SolidBrush(0xFF0000); // blue
     box.SetPen(0x0000FF, 1); // red
     const PixRect area {10, 10, 110, 70};
@@ -279,7 +280,7 @@ void tst_FieldBox::drawsFillAndOutlineInPlace()
 
 void tst_FieldBox::fillStaysInsideRect()
 {
-    FieldBox box(10, 20, 50, 50, true, true, 4, 0);
+    FieldBox box(10, 20, 50, 50, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     box.brush = SolidBrush(0x4D1E1A);
     box.captionBrush = SolidBrush(0xFF0000);
     box.SetText(QStringLiteral("1:15"), 0);
@@ -297,7 +298,7 @@ void tst_FieldBox::fillStaysInsideRect()
 
 void tst_FieldBox::textColourIsColorRef()
 {
-    FieldBox box(0, 0, 100, 100, false, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, false, true, CaptionPosition::Bottom, BoxOrientation::None);
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
     box.SetText(QStringLiteral("88"), 0xEEAC5C); // red 0x5C, green 0xAC, blue 0xEE
@@ -327,7 +328,7 @@ void tst_FieldBox::textColourIsColorRef()
 
 void tst_FieldBox::textIsClippedToRect()
 {
-    FieldBox box(0, 0, 100, 100, false, true, 4, 0);
+    FieldBox box(0, 0, 100, 100, false, true, CaptionPosition::Bottom, BoxOrientation::None);
     box.textFormat = TextFormat::Left | TextFormat::VCenter | TextFormat::SingleLine;
     const PixRect big {0, 0, 300, 100};
     box.Layout(&big);
@@ -345,7 +346,7 @@ void tst_FieldBox::textIsClippedToRect()
 
 void tst_FieldBox::captionStripDrawnUnderValue()
 {
-    FieldBox box(0, 0, 100, 100, true, false, 4, 0);
+    FieldBox box(0, 0, 100, 100, true, false, CaptionPosition::Bottom, BoxOrientation::None);
     box.captionBrush = SolidBrush(0xFF0000);
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
@@ -370,7 +371,7 @@ void tst_FieldBox::captionStripDrawnUnderValue()
 
 void tst_FieldBox::hiddenValueDrawsNoText()
 {
-    FieldBox box(0, 0, 100, 100, false, false, 4, 0);
+    FieldBox box(0, 0, 100, 100, false, false, CaptionPosition::Bottom, BoxOrientation::None);
     const PixRect area {0, 0, 200, 100};
     box.Layout(&area);
     box.SetText(QStringLiteral("88"), 0);
@@ -386,31 +387,31 @@ void tst_FieldBox::hiddenValueDrawsNoText()
 void tst_FieldBox::toXml_data()
 {
     QTest::addColumn<bool>("french");
-    QTest::addColumn<int>("orientation");
+    QTest::addColumn<BoxOrientation>("orientation");
     QTest::addColumn<QString>("event");
     QTest::addColumn<QString>("information");
     QTest::addColumn<QString>("side");
     QTest::addColumn<QString>("xml");
-    QTest::newRow("keywords, none") << false << 0 << QStringLiteral("Window") << QStringLiteral("TIME")
-                                    << QStringLiteral("1")
+    QTest::newRow("keywords, none") << false << BoxOrientation::None << QStringLiteral("Window")
+                                    << QStringLiteral("TIME") << QStringLiteral("1")
                                     << QStringLiteral("\n<box width=\"33.333332\" height=\"48.000000\" "
                                                       "orientation=\"none\" box_type=\"fieldBox\">\n"
                                                       "<event>Window</event>\n<information>TIME</information>\n"
                                                       "<side>1</side>\n</box>");
     QTest::newRow("labels back to keywords, right")
-        << true << 2 << QStringLiteral("TOUS") << QStringLiteral("MOYENNE") << QString()
+        << true << BoxOrientation::Right << QStringLiteral("TOUS") << QStringLiteral("MOYENNE") << QString()
         << QStringLiteral("\n<box width=\"33.333332\" height=\"48.000000\" "
                           "orientation=\"right\" box_type=\"fieldBox\">\n"
                           "<event>ALL</event>\n"
                           "<information>AVERAGE</information>\n"
                           "<side></side>\n</box>");
     QTest::newRow("escaped texts, bottom")
-        << false << 4 << QStringLiteral("Pay & <Go>") << QString() << QStringLiteral("A\"B'C")
+        << false << BoxOrientation::Bottom << QStringLiteral("Pay & <Go>") << QString() << QStringLiteral("A\"B'C")
         << QStringLiteral("\n<box width=\"33.333332\" height=\"48.000000\" orientation=\"bottom\" "
                           "box_type=\"fieldBox\">\n<event>Pay &amp; &lt;Go&gt;</event>\n<information></information>\n"
                           "<side>A&quot;B&apos;C</side>\n</box>");
     QTest::newRow("unknown orientation is bottom")
-        << false << 7 << QString() << QString() << QString()
+        << false << BoxOrientation(7) << QString() << QString() << QString()
         << QStringLiteral("\n<box width=\"33.333332\" height=\"48.000000\" orientation=\"bottom\" "
                           "box_type=\"fieldBox\">\n<event></event>\n<information></information>\n"
                           "<side></side>\n</box>");
@@ -419,7 +420,7 @@ void tst_FieldBox::toXml_data()
 void tst_FieldBox::toXml()
 {
     QFETCH(bool, french);
-    QFETCH(int, orientation);
+    QFETCH(BoxOrientation, orientation);
     QFETCH(QString, event);
     QFETCH(QString, information);
     QFETCH(QString, side);
@@ -427,7 +428,8 @@ void tst_FieldBox::toXml()
     PackFixture packs;
     if (french)
         QVERIFY(packs.UseFrench());
-    std::unique_ptr<Box> box = std::make_unique<FieldBox>(0, 0, 33.333332f, 48, true, true, 4, orientation);
+    std::unique_ptr<Box> box
+        = std::make_unique<FieldBox>(0, 0, 33.333332f, 48, true, true, CaptionPosition::Bottom, orientation);
     // The grid scales the layout size in place; the template keeps the size it was given.
     box->width = 10;
     box->height = 20;

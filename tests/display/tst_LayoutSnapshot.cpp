@@ -18,19 +18,21 @@ using Change = std::function<void(Box&)>;
 
 std::unique_ptr<Box> NewField()
 {
-    auto field = std::make_unique<FieldBox>(0.0f, 0.0f, 50.0f, 50.0f, true, true, 4, 0);
+    auto field = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 50.0f, 50.0f, true, true, CaptionPosition::Bottom, BoxOrientation::None);
     field->SetPen(0x000000, 1);
     return field;
 }
 
 std::unique_ptr<Box> NewColumn()
 {
-    return std::make_unique<ColumnBox>(50.0f, 90.0f, 3, 0);
+    return std::make_unique<ColumnBox>(50.0f, 90.0f, 3, BoxOrientation::None);
 }
 
 std::unique_ptr<Box> NewChart()
 {
-    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 50.0f, 50.0f, QStringLiteral("bar"), 0, 5, true, 4);
+    auto chart = std::make_unique<ChartBox>(
+        0.0f, 0.0f, 50.0f, 50.0f, QStringLiteral("bar"), BoxOrientation::None, 5, true, CaptionPosition::Bottom);
     chart->captionBrush = SolidBrush(0x202020);
     return chart;
 }
@@ -153,7 +155,7 @@ void tst_LayoutSnapshot::drawnFieldChangeIsSeen()
     layout.showHeader = false;
     BoxGrid::Strips strips(1);
     strips[0].push_back(make());
-    layout.CreateGrid(std::move(strips), 0);
+    layout.CreateGrid(std::move(strips), GridFlow::Rowwise);
     const PixRect area {0, 0, 400, 300};
     layout.Arrange(&area);
     Box& box = *layout.grid->strips.at(0).at(0);

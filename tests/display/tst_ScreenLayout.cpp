@@ -141,7 +141,7 @@ void tst_ScreenLayout::arrange()
     layout.CreateHeader();
     layout.CreateLeftColumn(8, false);
     layout.CreateRightColumn(8, false);
-    layout.CreateGrid(OneCounterBox(), 0);
+    layout.CreateGrid(OneCounterBox(), GridFlow::Rowwise);
     layout.showHeader = header;
     layout.showLeftColumn = columns & 1;
     layout.showRightColumn = columns & 2;
@@ -228,7 +228,7 @@ void tst_ScreenLayout::updateRouting()
     layout.CreateRightColumn(2, false);
     layout.leftColumn->title->SetText(QStringLiteral("before"), white);
     layout.rightColumn->title->SetText(QStringLiteral("before"), white);
-    layout.CreateGrid(OneCounterBox(), 0);
+    layout.CreateGrid(OneCounterBox(), GridFlow::Rowwise);
     // The grid is refreshed even while hidden.
     layout.showGrid = false;
 
@@ -245,7 +245,7 @@ void tst_ScreenLayout::updateWithoutSides()
     layout.showLeftColumn = true;
     layout.CreateLeftColumn(2, false);
     layout.leftColumn->title->SetText(QStringLiteral("before"), white);
-    layout.CreateGrid(OneCounterBox(), 0);
+    layout.CreateGrid(OneCounterBox(), GridFlow::Rowwise);
     layout.Update(SidesPacket(0));
     QCOMPARE(layout.header->status->GetText(), QStringLiteral("Morning 10:00:00 AM - 2:00:00 PM"));
     QCOMPARE(layout.leftColumn->title->GetText(), QStringLiteral("before"));
@@ -281,7 +281,8 @@ void tst_ScreenLayout::chartResetUsesDrawnPacket()
 
     FakeClock clock;
     clock.now = 6 * 3600 + 45 * 60;
-    auto pie = std::make_unique<ChartBox>(0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("pie"), 0, 5, false, 4);
+    auto pie = std::make_unique<ChartBox>(
+        0.0f, 0.0f, 100.0f, 100.0f, QStringLiteral("pie"), BoxOrientation::None, 5, false, CaptionPosition::Bottom);
     pie->SetClock(&clock);
     pie->SetSide(QStringLiteral("A"));
     pie->SetEvent(QStringLiteral("Window"));
@@ -290,7 +291,7 @@ void tst_ScreenLayout::chartResetUsesDrawnPacket()
     BoxGrid::Strips strips(1);
     strips[0].push_back(std::move(pie));
     ScreenLayout layout;
-    layout.CreateGrid(std::move(strips), 0);
+    layout.CreateGrid(std::move(strips), GridFlow::Rowwise);
 
     QVERIFY(DataManager::Initialize());
     if (!storedStart.isEmpty()) {
@@ -318,7 +319,7 @@ void tst_ScreenLayout::drawOrderAndFlags()
     BoxGrid::Strips strips = StripsFromText(QStringLiteral("100x100n"));
     strips[0][0]->x = 0;
     strips[0][0]->brush = SolidBrush(0xFF0000);
-    layout.CreateGrid(std::move(strips), 0);
+    layout.CreateGrid(std::move(strips), GridFlow::Rowwise);
     layout.grid->strips[0][0]->x = -50;
     layout.grid->strips[0][0]->width = 200;
     layout.Arrange(&area);
@@ -359,9 +360,9 @@ void tst_ScreenLayout::clearAndReplace()
     QCOMPARE(layout.leftColumn->cars.size(), size_t(4));
     QVERIFY(layout.leftColumn->placeholder);
     layout.CreateRightColumn(3, false);
-    layout.CreateGrid(OneCounterBox(), 0);
-    layout.CreateGrid(StripsFromText(QStringLiteral("50x50n 50x50r")), 1);
-    QCOMPARE(layout.grid->flow, 1);
+    layout.CreateGrid(OneCounterBox(), GridFlow::Rowwise);
+    layout.CreateGrid(StripsFromText(QStringLiteral("50x50n 50x50r")), GridFlow::Colwise);
+    QCOMPARE(layout.grid->flow, GridFlow::Colwise);
     QCOMPARE(layout.grid->strips[0].size(), size_t(2));
 
     layout.Clear();
@@ -391,7 +392,7 @@ void tst_ScreenLayout::selectedBoxForwards()
     QCOMPARE(layout.GetSelectedBoxInformation(), QString());
     QCOMPARE(layout.GetSelectedBoxChartType(), QString());
 
-    layout.CreateGrid(OneCounterBox(), 0);
+    layout.CreateGrid(OneCounterBox(), GridFlow::Rowwise);
     QCOMPARE(layout.GetSelectedBoxSide(), QString());
     layout.grid->selected = layout.grid->strips[0][0].get();
     layout.SetSelectedBoxSide(QStringLiteral("B"));

@@ -166,18 +166,21 @@ void tst_TemplateXmlReader::roundTrip()
     QVERIFY(packs->UseFrench());
     const QString oddSide = QStringLiteral("A&<>\"\u00d1");
     BoxGrid::Strips strips(2);
-    auto first = std::make_unique<FieldBox>(0.0f, 0.0f, 33.333332f, 50.0f, false, false, 4, 0);
+    auto first = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 33.333332f, 50.0f, false, false, CaptionPosition::Bottom, BoxOrientation::None);
     first->SetEvent(QStringLiteral("Window"));
     first->SetInformation(QStringLiteral("TEMPS"));
     first->SetSide(oddSide);
-    auto chart = std::make_unique<ChartBox>(0.0f, 0.0f, 66.666664f, 50.0f, QStringLiteral("bar"), 2, 1, true, 4);
+    auto chart = std::make_unique<ChartBox>(
+        0.0f, 0.0f, 66.666664f, 50.0f, QStringLiteral("bar"), BoxOrientation::Right, 1, true, CaptionPosition::Bottom);
     chart->SetEvent(QStringLiteral("Window"));
     chart->SetInformation(QStringLiteral("MOYENNE"));
     chart->SetSide(QStringLiteral("B"));
-    auto column = std::make_unique<ColumnBox>(50.0f, 50.0f, 3, 0);
+    auto column = std::make_unique<ColumnBox>(50.0f, 50.0f, 3, BoxOrientation::None);
     column->SetEvent(QStringLiteral("TOUS"));
     column->SetSide(QStringLiteral("B"));
-    auto counter = std::make_unique<FieldBox>(0.0f, 0.0f, 50.0f, 25.0f, false, false, 4, 4);
+    auto counter = std::make_unique<FieldBox>(
+        0.0f, 0.0f, 50.0f, 25.0f, false, false, CaptionPosition::Bottom, BoxOrientation::Bottom);
     counter->SetEvent(QStringLiteral("VOITURES EN FILE"));
     counter->SetSide(QStringLiteral("A'\tB"));
     strips[0].push_back(std::move(first));
@@ -185,7 +188,7 @@ void tst_TemplateXmlReader::roundTrip()
     strips[1].push_back(std::move(column));
     strips[1].push_back(std::move(counter));
     BoxGrid grid;
-    grid.SetBoxes(std::move(strips), 0);
+    grid.SetBoxes(std::move(strips), GridFlow::Rowwise);
 
     const QByteArray written = ComposeTemplateText(grid, 15).toUtf8();
     QCOMPARE(written, FixtureBytes(QStringLiteral(ZAVORA_FIXTURES "/templates/written.xml")));
@@ -196,7 +199,7 @@ void tst_TemplateXmlReader::roundTrip()
     QVERIFY(LoadTemplate(2, layout, QStringLiteral("written.xml"), false, 4, 12));
     QCOMPARE(layout.driveThruWidth, 15);
     QVERIFY(layout.grid);
-    QCOMPARE(layout.grid->flow, 0);
+    QCOMPARE(layout.grid->flow, GridFlow::Rowwise);
     QCOMPARE(layout.grid->strips.size(), size_t(2));
     const auto& s = layout.grid->strips;
     QCOMPARE(s[0].size(), size_t(2));
@@ -204,19 +207,19 @@ void tst_TemplateXmlReader::roundTrip()
 
     const struct {
         const Box& box;
-        int kind;
+        BoxKind kind;
         float width;
         float height;
-        int orientation;
+        BoxOrientation orientation;
         QString event;
         QString information;
         QString side;
         QString chartType;
     } expected[] = {
-        {*s[0][0], 0, 33.333332f, 50, 0, "Window", "TIME", oddSide, ""},
-        {*s[0][1], 2, 66.666664f, 50, 2, "Window", "AVERAGE", "B", "bar"},
-        {*s[1][0], 1, 50, 50, 0, "ALL", "", "B", ""},
-        {*s[1][1], 0, 50, 25, 4, "CARS IN LANE", "", "A'\tB", ""},
+        {*s[0][0], BoxKind::Field, 33.333332f, 50, BoxOrientation::None, "Window", "TIME", oddSide, ""},
+        {*s[0][1], BoxKind::Chart, 66.666664f, 50, BoxOrientation::Right, "Window", "AVERAGE", "B", "bar"},
+        {*s[1][0], BoxKind::Column, 50, 50, BoxOrientation::None, "ALL", "", "B", ""},
+        {*s[1][1], BoxKind::Field, 50, 25, BoxOrientation::Bottom, "CARS IN LANE", "", "A'\tB", ""},
     };
     for (const auto& e : expected) {
         QCOMPARE(e.box.kind, e.kind);
@@ -379,22 +382,30 @@ void tst_TemplateXmlReader::encodings()
 void tst_TemplateXmlReader::shippedTemplates_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("flow");
+    QTest::addColumn<GridFlow>("flow");
     QTest::addColumn<int>("width");
-    QTest::addColumn<QList<int>>("kinds");
+    QTest::addColumn<QList<BoxKind>>("kinds");
 
-    QTest::newRow("one lane") << "one-lane.xml" << 0 << 20 << QList<int> {0, 0, 0, 0, 1};
-    QTest::newRow("one lane with charts") << "one-lane-charts.xml" << 0 << 20 << QList<int> {2, 2, 2, 0, 0};
-    QTest::newRow("two lanes") << "two-lanes.xml" << 1 << 15 << QList<int> {1, 0, 1, 0};
-    QTest::newRow("two lanes with charts") << "two-lanes-charts.xml" << 1 << 15 << QList<int> {0, 2, 2, 0, 2, 1};
+    constexpr BoxKind field = BoxKind::Field;
+    constexpr BoxKind column = BoxKind::Column;
+    constexpr BoxKind chart = BoxKind::Chart;
+
+    QTest::newRow("one lane") << "one-lane.xml" << GridFlow::Rowwise << 20
+                              << QList<BoxKind> {field, field, field, field, column};
+    QTest::newRow("one lane with charts")
+        << "one-lane-charts.xml" << GridFlow::Rowwise << 20 << QList<BoxKind> {chart, chart, chart, field, field};
+    QTest::newRow("two lanes") << "two-lanes.xml" << GridFlow::Colwise << 15
+                               << QList<BoxKind> {column, field, column, field};
+    QTest::newRow("two lanes with charts") << "two-lanes-charts.xml" << GridFlow::Colwise << 15
+                                           << QList<BoxKind> {field, chart, chart, field, chart, column};
 }
 
 void tst_TemplateXmlReader::shippedTemplates()
 {
     QFETCH(QString, name);
-    QFETCH(int, flow);
+    QFETCH(GridFlow, flow);
     QFETCH(int, width);
-    QFETCH(QList<int>, kinds);
+    QFETCH(QList<BoxKind>, kinds);
 
     const QByteArray bytes = FixtureBytes(QStringLiteral(ZAVORA_TEMPLATES "/") + name);
     WriteTemplate(name, bytes);
@@ -404,11 +415,11 @@ void tst_TemplateXmlReader::shippedTemplates()
         QVERIFY(LoadTemplate(1, layout, name, preview, 5, 10));
         QCOMPARE(layout.grid->flow, flow);
         QCOMPARE(layout.driveThruWidth, width);
-        QList<int> read;
+        QList<BoxKind> read;
         for (const auto& strip : layout.grid->strips)
             for (const auto& box : strip)
                 read.push_back(box->kind);
-        QCOMPARE(read, preview ? QList<int>(kinds.size(), 0) : kinds);
+        QCOMPARE(read, preview ? QList<BoxKind>(kinds.size(), BoxKind::Field) : kinds);
         // Every box fits inside the grid: sizes add up to 100 along each direction.
         for (const auto& strip : layout.grid->strips) {
             for (const auto& box : strip) {
@@ -734,32 +745,39 @@ void tst_TemplateXmlReader::boxMapping_data()
 {
     QTest::addColumn<QByteArray>("attributes");
     QTest::addColumn<bool>("preview");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("orientation");
+    QTest::addColumn<BoxKind>("kind");
+    QTest::addColumn<BoxOrientation>("orientation");
 
-    QTest::newRow("field box") << QByteArray("box_type=\"fieldBox\"") << false << 0 << 0;
-    QTest::newRow("field box placed right")
-        << QByteArray("box_type=\"fieldBox\" orientation=\"right\"") << false << 0 << 2;
-    QTest::newRow("field box placed below")
-        << QByteArray("box_type=\"fieldBox\" orientation=\"bottom\"") << false << 0 << 4;
+    QTest::newRow("field box") << QByteArray("box_type=\"fieldBox\"") << false << BoxKind::Field
+                               << BoxOrientation::None;
+    QTest::newRow("field box placed right") << QByteArray("box_type=\"fieldBox\" orientation=\"right\"") << false
+                                            << BoxKind::Field << BoxOrientation::Right;
+    QTest::newRow("field box placed below") << QByteArray("box_type=\"fieldBox\" orientation=\"bottom\"") << false
+                                            << BoxKind::Field << BoxOrientation::Bottom;
     QTest::newRow("orientation with other case")
-        << QByteArray("box_type=\"fieldBox\" orientation=\"Right\"") << false << 0 << 0;
-    QTest::newRow("field box in other case is a column box") << QByteArray("box_type=\"FieldBox\"") << false << 1 << 0;
-    QTest::newRow("column box") << QByteArray("box_type=\"columnBox\"") << false << 1 << 0;
-    QTest::newRow("no box type is a column box") << QByteArray() << false << 1 << 0;
-    QTest::newRow("chart box") << QByteArray("box_type=\"chartBox\" chart_type=\"line\"") << false << 2 << 0;
-    QTest::newRow("field box in preview") << QByteArray("box_type=\"fieldBox\"") << true << 0 << 0;
+        << QByteArray("box_type=\"fieldBox\" orientation=\"Right\"") << false << BoxKind::Field << BoxOrientation::None;
+    QTest::newRow("field box in other case is a column box")
+        << QByteArray("box_type=\"FieldBox\"") << false << BoxKind::Column << BoxOrientation::None;
+    QTest::newRow("column box") << QByteArray("box_type=\"columnBox\"") << false << BoxKind::Column
+                                << BoxOrientation::None;
+    QTest::newRow("no box type is a column box") << QByteArray() << false << BoxKind::Column << BoxOrientation::None;
+    QTest::newRow("chart box") << QByteArray("box_type=\"chartBox\" chart_type=\"line\"") << false << BoxKind::Chart
+                               << BoxOrientation::None;
+    QTest::newRow("field box in preview")
+        << QByteArray("box_type=\"fieldBox\"") << true << BoxKind::Field << BoxOrientation::None;
     QTest::newRow("chart box in preview")
-        << QByteArray("box_type=\"chartBox\" chart_type=\"pie\" orientation=\"right\"") << true << 0 << 2;
-    QTest::newRow("column box in preview") << QByteArray("box_type=\"columnBox\"") << true << 0 << 0;
+        << QByteArray("box_type=\"chartBox\" chart_type=\"pie\" orientation=\"right\"") << true << BoxKind::Field
+        << BoxOrientation::Right;
+    QTest::newRow("column box in preview")
+        << QByteArray("box_type=\"columnBox\"") << true << BoxKind::Field << BoxOrientation::None;
 }
 
 void tst_TemplateXmlReader::boxMapping()
 {
     QFETCH(QByteArray, attributes);
     QFETCH(bool, preview);
-    QFETCH(int, kind);
-    QFETCH(int, orientation);
+    QFETCH(BoxKind, kind);
+    QFETCH(BoxOrientation, orientation);
 
     const QByteArray text = Changed("orientation=\"none\" box_type=\"fieldBox\"", attributes);
     ScreenLayout layout;
@@ -777,23 +795,24 @@ void tst_TemplateXmlReader::boxMapping()
         QCOMPARE(box.pen->color(), QColor(Qt::black));
         QCOMPARE(box.pen->width(), 1);
     }
-    if (kind == 0) {
+    if (kind == BoxKind::Field) {
         const auto& field = static_cast<const FieldBox&>(box);
         QCOMPARE(field.hasCaption, !preview);
         QCOMPARE(field.showValue, !preview);
-        QCOMPARE(field.captionPosition, orientation == 2 ? 2 : 4);
+        QCOMPARE(field.captionPosition,
+            orientation == BoxOrientation::Right ? CaptionPosition::Right : CaptionPosition::Bottom);
         QCOMPARE(field.captionBrush.has_value(), !preview);
         QCOMPARE(field.brush.has_value(), !preview);
         if (!preview) {
             QCOMPARE(field.captionBrush->color(), ToQColor(blue));
             QCOMPARE(field.brush->color(), QColor(Qt::black));
         }
-    } else if (kind == 1) {
+    } else if (kind == BoxKind::Column) {
         QCOMPARE(static_cast<const ColumnBox&>(box).rows.size(), size_t(6));
     } else {
         const auto& chart = static_cast<const ChartBox&>(box);
         QVERIFY(chart.showCaption);
-        QCOMPARE(chart.captionPosition, 4);
+        QCOMPARE(chart.captionPosition, CaptionPosition::Bottom);
         QCOMPARE(chart.captionBrush->color(), ToQColor(blue));
         QCOMPARE(chart.labelCount, 9);
         QCOMPARE(chart.chartType, QStringLiteral("line"));
@@ -803,18 +822,18 @@ void tst_TemplateXmlReader::boxMapping()
 void tst_TemplateXmlReader::direction_data()
 {
     QTest::addColumn<QByteArray>("direction");
-    QTest::addColumn<int>("flow");
+    QTest::addColumn<GridFlow>("flow");
 
-    QTest::newRow("rowwise") << QByteArray("direction=\"rowwise\"") << 0;
-    QTest::newRow("colwise") << QByteArray("direction=\"colwise\"") << 1;
-    QTest::newRow("other case") << QByteArray("direction=\"RowWise\"") << 1;
-    QTest::newRow("absent") << QByteArray() << 1;
+    QTest::newRow("rowwise") << QByteArray("direction=\"rowwise\"") << GridFlow::Rowwise;
+    QTest::newRow("colwise") << QByteArray("direction=\"colwise\"") << GridFlow::Colwise;
+    QTest::newRow("other case") << QByteArray("direction=\"RowWise\"") << GridFlow::Colwise;
+    QTest::newRow("absent") << QByteArray() << GridFlow::Colwise;
 }
 
 void tst_TemplateXmlReader::direction()
 {
     QFETCH(QByteArray, direction);
-    QFETCH(int, flow);
+    QFETCH(GridFlow, flow);
 
     ScreenLayout layout;
     QVERIFY(LoadTemplateFromMemory(1, layout, Changed("direction=\"rowwise\"", direction), false, 3, 5));

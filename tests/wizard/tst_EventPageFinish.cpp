@@ -244,7 +244,7 @@ void tst_EventPageFinish::conversionKeepsPlaceSizeAndOrientation()
     TypeLabels(page, QStringLiteral("9"));
     struct Shape {
         float x, y, width, height, templateWidth, templateHeight;
-        int orientation;
+        BoxOrientation orientation;
     };
     std::vector<Shape> shapes;
     for (Box* box : Boxes(page))
@@ -253,7 +253,7 @@ void tst_EventPageFinish::conversionKeepsPlaceSizeAndOrientation()
 
     QVERIFY(fixture.Finish());
     const std::vector<Box*> boxes = Boxes(page);
-    const std::vector<int> kinds {0, 2, 1, 0};
+    const std::vector<BoxKind> kinds {BoxKind::Field, BoxKind::Chart, BoxKind::Column, BoxKind::Field};
     for (size_t i = 0; i < boxes.size(); ++i) {
         QCOMPARE(boxes[i]->kind, kinds[i]);
         QCOMPARE(boxes[i]->templateWidth, shapes[i].templateWidth);
@@ -270,7 +270,7 @@ void tst_EventPageFinish::conversionKeepsPlaceSizeAndOrientation()
         (QStringList {"E2", "AVERAGE", "1", "line"}));
     QCOMPARE(chart->labelCount, 1);
     QVERIFY(chart->showCaption);
-    QCOMPARE(chart->captionPosition, 4);
+    QCOMPARE(chart->captionPosition, CaptionPosition::Bottom);
     QCOMPARE(chart->ToXml(),
         QStringLiteral(
             "\n<box width=\"40.000000\" height=\"50.000000\" orientation=\"right\" box_type=\"chartBox\" "
