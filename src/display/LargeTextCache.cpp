@@ -11,7 +11,6 @@
 
 LargeTextCache::LargeTextCache(qsizetype maxBytes)
     : entries(maxBytes)
-    , seenOnce(seenOnceTexts)
 {
 }
 
@@ -93,11 +92,6 @@ void LargeTextCache::Draw(
     Key key {text, font.key(), colour.rgba(), flags, rect.size(), antialiased};
     const Entry* entry = entries.object(key);
     std::unique_ptr<Entry> tooLarge;
-    if (!entry && !seenOnce.remove(key)) {
-        seenOnce.insert(std::move(key), new bool(true));
-        dc.drawText(rect, flags, text);
-        return;
-    }
     if (!entry) {
         auto made = std::make_unique<Entry>(Render(rect, flags, text, font, colour, antialiased));
         // The key's texts count too, so that texts with no pixels to keep cannot pile up unbounded.

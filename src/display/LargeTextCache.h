@@ -16,12 +16,10 @@ class QPainter;
 //
 // Qt's paint engine holds glyphs below 64 pixels in a cache of bitmaps and fills every larger
 // glyph from its outline, each time it is drawn: the drive-thru times and the big values cost more
-// than the rest of the window together. Here such a text, when it is drawn a second time, is drawn
-// with Qt's own drawText into an image just large enough for its pixels, and later draws of the
-// same text, font, colour, flags and box size copy that image through the painter, clip and all.
-// The look is Qt's within the rounding of one premultiplied blend. A text drawn only once, as a
-// car's time that moves on with every packet and is painted only when it changes, is left to Qt:
-// an image of it would cost more than it saves.
+// than the rest of the window together. Here such a text is drawn once with Qt's own drawText into
+// an image just large enough for its pixels, and later draws of the same text, font, colour,
+// flags and box size copy that image through the painter, clip and all. The look is Qt's within
+// the rounding of one premultiplied blend.
 //
 // Use it from the GUI thread only, like the painters that draw with it.
 class LargeTextCache {
@@ -31,12 +29,8 @@ public:
     // Enough for the large texts of a full-screen display (two lanes of cars, the values and
     // captions), small beside the window's own backing store.
     static constexpr qsizetype defaultMaxBytes = 1024 * 1024;
-    // How many texts drawn once are remembered, to be kept when they come again: a few packets'
-    // worth of new values.
-    static constexpr qsizetype seenOnceTexts = 256;
 
     // A cache whose images together take at most `maxBytes`; the least recently drawn go first.
-    // Beside them it remembers the keys of the last seenOnceTexts texts drawn only once.
     explicit LargeTextCache(qsizetype maxBytes = defaultMaxBytes);
 
     // Draws as dc.drawText(rect, flags, text) with `font` and a pen of `colour` would (and leaves
@@ -76,7 +70,6 @@ private:
         const QRect& box, int flags, const QString& text, const QFont& font, const QColor& colour, bool antialiased);
 
     QCache<Key, Entry> entries;
-    QCache<Key, bool> seenOnce;
 };
 
 // The cache the boxes draw their texts through.

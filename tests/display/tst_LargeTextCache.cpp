@@ -131,8 +131,7 @@ void tst_LargeTextCache::looksAsQtDrawsIt_data()
     QTest::newRow("painter turned") << time << false << QTransform().rotate(3);
 }
 
-// The text drawn through the cache is Qt's drawText within rounding: the first time (left to
-// Qt), the second (kept as an image) and the third (copied from it).
+// The cached text is Qt's drawText within rounding, the first time (made) and the second (copied).
 void tst_LargeTextCache::looksAsQtDrawsIt()
 {
     QFETCH(TextCall, call);
@@ -142,7 +141,7 @@ void tst_LargeTextCache::looksAsQtDrawsIt()
     const QImage expected = DrawnByQt(call, size, QRegion(), transform);
     QVERIFY(PixelsDrawn(expected) > 0);
     LargeTextCache cache;
-    for (const char* pass : {"first", "kept", "copied"}) {
+    for (const char* pass : {"made", "copied"}) {
         const QImage drawn = DrawnByCache(cache, call, size, QRegion(), transform);
         const int difference = pixels::largestChannelDifference(drawn, expected);
         QVERIFY2(difference <= edgeRounding, qPrintable(QStringLiteral("%1: %2").arg(pass).arg(difference)));
@@ -186,19 +185,15 @@ void tst_LargeTextCache::changeIsDrawnAnew()
     QFETCH(TextCall, second);
     const QSize size(340, 170);
     LargeTextCache cache;
-    // Drawn twice, so that the first text is kept.
     DrawnByCache(cache, first, size);
-    DrawnByCache(cache, first, size);
-    QCOMPARE(cache.Count(), 1);
+    const QImage drawn = DrawnByCache(cache, second, size);
     const QImage expected = DrawnByQt(second, size);
     QVERIFY(pixels::largestChannelDifference(DrawnByQt(first, size), expected) > edgeRounding);
-    for (const char* pass : {"first", "kept"})
-        QVERIFY2(pixels::largestChannelDifference(DrawnByCache(cache, second, size), expected) <= edgeRounding, pass);
+    QVERIFY(pixels::largestChannelDifference(drawn, expected) <= edgeRounding);
 }
 
-// Many different texts, each drawn twice as when a repaint of the window follows a change: the
-// images held stay within the bound, the newest are kept and every one still looks right, also
-// one larger than the whole bound. A text drawn once, as a time that moves on, keeps nothing.
+// Many different texts, as a lane's times over a day: the images held stay within the bound, the
+// newest are kept and every one still looks right, also one larger than the whole bound.
 void tst_LargeTextCache::memoryStaysWithinBound()
 {
     constexpr qsizetype bound = 200 * 1024;
@@ -207,8 +202,10 @@ void tst_LargeTextCache::memoryStaysWithinBound()
     const QFont font = PixelFont("DejaVu Sans", 120);
     for (int seconds = 0; seconds < 300; ++seconds) {
         const TextCall call {QRect(0, 0, 300, 150), centred, FormatTime(seconds), font, Qt::green};
-        DrawnByCache(cache, call, size);
-        const QImage image = DrawnByCache(cache, call, size);
+        QImage image = Canvas(size.width(), size.height(), canvasColour);
+        QPainter painter(&image);
+        cache.Draw(painter, call.rect, call.flags, call.text, call.font, call.colour);
+        painter.end();
         QVERIFY2(cache.Bytes() <= bound, qPrintable(QString::number(cache.Bytes())));
         if (seconds % 50 == 0)
             QVERIFY(pixels::largestChannelDifference(image, DrawnByQt(call, size)) <= edgeRounding);
@@ -218,21 +215,12 @@ void tst_LargeTextCache::memoryStaysWithinBound()
 
     const TextCall huge {QRect(0, 0, 300, 300), centred, "8", PixelFont("DejaVu Sans", 290, 900), Qt::white};
     LargeTextCache tiny(1024);
-    for (const char* pass : {"first", "second"})
-        QVERIFY2(
-            pixels::largestChannelDifference(DrawnByCache(tiny, huge, size), DrawnByQt(huge, size)) <= edgeRounding,
-            pass);
+    QVERIFY(pixels::largestChannelDifference(DrawnByCache(tiny, huge, size), DrawnByQt(huge, size)) <= edgeRounding);
     QCOMPARE(tiny.Count(), 0);
-
-    LargeTextCache once;
-    for (int seconds = 0; seconds < 50; ++seconds)
-        DrawnByCache(once, {QRect(0, 0, 300, 150), centred, FormatTime(seconds), font, Qt::green}, size);
-    QCOMPARE(once.Count(), 0);
-    QCOMPARE(once.Bytes(), 0);
 }
 
 // The boxes draw their large texts through one cache, which stays within its bound over a
-// day's worth of different values, each painted twice.
+// day's worth of different values.
 void tst_LargeTextCache::boxesDrawThroughTheBoundedCache()
 {
     FieldBox box(0, 0, 100, 100, true, true, 4, 0);
@@ -242,10 +230,9 @@ void tst_LargeTextCache::boxesDrawThroughTheBoundedCache()
     QImage image = Canvas(area.Width(), area.Height(), canvasColour);
     for (int seconds = 0; seconds < 400; ++seconds) {
         box.SetText(FormatTime(seconds), RgbToColorref(0x00FF00));
-        for (int paint = 0; paint < 2; ++paint) {
-            QPainter painter(&image);
-            box.Draw(painter);
-        }
+        QPainter painter(&image);
+        box.Draw(painter);
+        painter.end();
         QVERIFY(BoxTextCache().Bytes() <= LargeTextCache::defaultMaxBytes);
     }
     QVERIFY(box.valueFont && box.valueFont->font.pixelSize() >= LargeTextCache::outlineFromPixelSize);
@@ -268,7 +255,7 @@ void tst_LargeTextCache::paintsOnlyInsideTheClip()
     const QSize size(300, 170);
     const TextCall call {QRect(0, 0, 300, 170), centred, "10:48", PixelFont("DejaVu Serif", 120), Qt::yellow};
     LargeTextCache cache;
-    for (const char* pass : {"first", "kept", "copied"}) {
+    for (const char* pass : {"made", "copied"}) {
         const QImage drawn = DrawnByCache(cache, call, size, clip);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
