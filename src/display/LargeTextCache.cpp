@@ -41,17 +41,20 @@ LargeTextCache::Entry LargeTextCache::Render(
     if (area.isEmpty())
         return {};
 
-    QImage drawn(area.size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
+    // White on black in the screen's format, which Qt fills faster than a premultiplied image:
+    // each pixel then holds the text's coverage.
+    QImage drawn(area.size(), QImage::Format_RGB32);
+    drawn.fill(Qt::black);
     QPainter painter(&drawn);
     painter.setRenderHint(QPainter::TextAntialiasing, antialiased);
     painter.translate(-area.topLeft());
     painter.setFont(font);
-    painter.setPen(colour);
+    painter.setPen(Qt::white);
     painter.drawText(local, flags, text);
     painter.end();
 
     // The rows and columns that hold a drawn pixel.
+    const auto coverage = [](QRgb pixel) { return unsigned(qBlue(pixel)); };
     const int width = drawn.width();
     const int height = drawn.height();
     int left = width;
@@ -61,12 +64,12 @@ LargeTextCache::Entry LargeTextCache::Render(
     for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
         int first = 0;
-        while (first < width && row[first] == 0)
+        while (first < width && coverage(row[first]) == 0)
             ++first;
         if (first == width)
             continue;
         int last = width - 1;
-        while (row[last] == 0)
+        while (coverage(row[last]) == 0)
             --last;
         left = std::min(left, first);
         right = std::max(right, last);
@@ -75,8 +78,25 @@ LargeTextCache::Entry LargeTextCache::Render(
     }
     if (right < 0)
         return {};
+
+    // The colour times the coverage, premultiplied, rounded as Qt's paint engine rounds a fill.
     const QRect ink(QPoint(left, top), QPoint(right, bottom));
-    return {drawn.copy(ink), area.topLeft() + ink.topLeft()};
+    QImage image(ink.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb rgba = colour.rgba();
+    const auto scaled = [](unsigned value, unsigned by) {
+        const unsigned t = value * by + 128;
+        return int((t + (t >> 8)) >> 8);
+    };
+    for (int y = 0; y < ink.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(top + y)) + left;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < ink.width(); ++x) {
+            const auto a = unsigned(scaled(unsigned(qAlpha(rgba)), coverage(in[x])));
+            out[x] = qRgba(scaled(unsigned(qRed(rgba)), a), scaled(unsigned(qGreen(rgba)), a),
+                scaled(unsigned(qBlue(rgba)), a), int(a));
+        }
+    }
+    return {image, area.topLeft() + ink.topLeft()};
 }
 
 void LargeTextCache::Draw(
