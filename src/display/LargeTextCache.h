@@ -27,8 +27,9 @@ public:
     // Text from this pixel size up is filled as outlines by Qt (its glyph cache ends below it).
     static constexpr int outlineFromPixelSize = 64;
     // Enough for the large texts of a full-screen display (two lanes of cars, the values and
-    // captions), small beside the window's own backing store.
-    static constexpr qsizetype defaultMaxBytes = 1024 * 1024;
+    // captions) with room for the new ones of a few packets, small beside the window's own
+    // backing store.
+    static constexpr qsizetype defaultMaxBytes = 512 * 1024;
 
     // A cache whose images together take at most `maxBytes`; the least recently drawn go first.
     explicit LargeTextCache(qsizetype maxBytes = defaultMaxBytes);
