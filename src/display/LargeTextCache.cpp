@@ -83,6 +83,7 @@ LargeTextCache::Entry LargeTextCache::Render(
     const QRect ink(QPoint(left, top), QPoint(right, bottom));
     QImage image(ink.size(), QImage::Format_ARGB32_Premultiplied);
     const QRgb rgba = colour.rgba();
+    const QRgb full = qPremultiply(rgba);
     const auto scaled = [](unsigned value, unsigned by) {
         const unsigned t = value * by + 128;
         return int((t + (t >> 8)) >> 8);
@@ -91,9 +92,17 @@ LargeTextCache::Entry LargeTextCache::Render(
         const auto* in = reinterpret_cast<const QRgb*>(drawn.constScanLine(top + y)) + left;
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < ink.width(); ++x) {
-            const auto a = unsigned(scaled(unsigned(qAlpha(rgba)), coverage(in[x])));
-            out[x] = qRgba(scaled(unsigned(qRed(rgba)), a), scaled(unsigned(qGreen(rgba)), a),
-                scaled(unsigned(qBlue(rgba)), a), int(a));
+            // Most pixels lie wholly outside or inside the glyphs.
+            const unsigned covered = coverage(in[x]);
+            if (covered == 0) {
+                out[x] = 0;
+            } else if (covered == 255) {
+                out[x] = full;
+            } else {
+                const auto a = unsigned(scaled(unsigned(qAlpha(rgba)), covered));
+                out[x] = qRgba(scaled(unsigned(qRed(rgba)), a), scaled(unsigned(qGreen(rgba)), a),
+                    scaled(unsigned(qBlue(rgba)), a), int(a));
+            }
         }
     }
     return {image, area.topLeft() + ink.topLeft()};
