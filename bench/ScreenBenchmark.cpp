@@ -9,12 +9,17 @@
 // Beside them the floor: filling one 1920 x 1080 image and copying it, which a repaint of the
 // whole window costs whatever is drawn. Prints milliseconds of CPU time of each, of all threads
 // (Qt's paint engine hands large fills to helper threads), the floor and the ratios.
+// After the data messages, the window as they left it is compared with a whole repaint of the
+// same state, pixel by pixel: a partial repaint must not leave anything behind. A text Qt fills
+// as an outline may come out a few steps lighter or darker on some edge pixels when it is filled
+// again later (the boxes' text cache fills an evicted text anew), so a few such pixels are no fault.
 // The transfer of the backing store to the X server is not in these; scripts/measure-display
 // measures the running program.
-// Most of the text's cost is Qt filling glyphs above 64 pixels as outlines. Raising Qt's glyph-cache
-// limit (QT_MAX_CACHED_GLYPH_SIZE) does not make them cheaper on Qt 6.4: the painter then asks for
-// cached glyphs, FreeType's font engine still holds no bitmap above 64 pixels, and the large
-// digits are not drawn at all, so the figures fall only by what is missing.
+// Qt fills glyphs from 64 pixels up as outlines on every paint; the boxes keep such texts as
+// images (LargeTextCache), so a text that stays is copied, and only a new or evicted one is filled.
+// Raising Qt's glyph-cache limit (QT_MAX_CACHED_GLYPH_SIZE) does not make them cheaper on Qt 6.4:
+// the painter then asks for cached glyphs, FreeType's font engine still holds no bitmap above 64
+// pixels, and the large digits are not drawn at all, so the figures fall only by what is missing.
 
 #include "AppSettings.h"
 #include "Box.h"
@@ -31,12 +36,17 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +194,33 @@ void ViewWholePaint(benchmark::State& state)
 }
 BENCHMARK(ViewWholePaint)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// How the window after the data messages differs from a whole repaint of the same state.
+struct RepaintDifference {
+    int largestChannel = 0;
+    qsizetype pixels = 0;
+};
+std::optional<RepaintDifference> packetRepaintDifference;
+
+RepaintDifference Compare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return {256, qsizetype(a.width()) * a.height()};
+    const QImage left = a.convertToFormat(QImage::Format_RGB32);
+    const QImage right = b.convertToFormat(QImage::Format_RGB32);
+    RepaintDifference difference;
+    for (int y = 0; y < left.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(left.constScanLine(y));
+        const auto* q = reinterpret_cast<const QRgb*>(right.constScanLine(y));
+        for (int x = 0; x < left.width(); ++x) {
+            const int channel = std::max({std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                std::abs(qBlue(p[x]) - qBlue(q[x]))});
+            difference.largestChannel = std::max(difference.largestChannel, channel);
+            difference.pixels += channel > 0 ? 1 : 0;
+        }
+    }
+    return difference;
+}
+
 void ViewPacket(benchmark::State& state)
 {
     ShownView shown;
@@ -197,6 +234,15 @@ void ViewPacket(benchmark::State& state)
         next = (next + 1) % texts.size();
         state.ResumeTiming();
         shown.view->OnDataUpdated();
+    }
+    // The window's pixels as they stand, then a paint of the whole view afresh.
+    const QImage window = shown.view->screen()->grabWindow(shown.view->winId()).toImage();
+    const QImage whole = shown.view->grab().toImage();
+    packetRepaintDifference = Compare(window, whole);
+    // ZAVORA_BENCH_SAVE names a folder to keep both pictures in, to look at.
+    if (qEnvironmentVariableIsSet("ZAVORA_BENCH_SAVE")) {
+        window.save(qEnvironmentVariable("ZAVORA_BENCH_SAVE") + QStringLiteral("/after-messages.png"));
+        whole.save(qEnvironmentVariable("ZAVORA_BENCH_SAVE") + QStringLiteral("/whole-repaint.png"));
     }
 }
 BENCHMARK(ViewPacket)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -255,6 +301,10 @@ public:
                 std::printf("%-34s %8.3f ms  %5.1fx\n", label, found->second, found->second / floor->second);
         }
         std::printf("%-34s %8.3f ms\n", "floor: fill + copy of one image", floor->second);
+        if (packetRepaintDifference)
+            std::printf("\nwindow after the data messages against a whole repaint: %lld pixels differ, "
+                        "by at most %d in a channel\n",
+                static_cast<long long>(packetRepaintDifference->pixels), packetRepaintDifference->largestChannel);
     }
 
 private:

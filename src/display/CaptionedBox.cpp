@@ -1,5 +1,7 @@
 #include "CaptionedBox.h"
 
+#include "LargeTextCache.h"
+
 #include <QDataStream>
 #include <QPainter>
 
@@ -44,9 +46,8 @@ void CaptionedBox::DrawCaption(QPainter& dc, unsigned format, const std::optiona
         dc.drawRect(captionRect.ToQRect().adjusted(0, 0, -1, -1));
     }
     if (captionFont) {
-        dc.setFont(captionFont->font);
-        dc.setPen(ToQColor(captionColour));
-        dc.drawText(captionRect.ToQRect(), ToQtTextFlags(format), captionText);
+        DrawBoxText(
+            dc, captionRect.ToQRect(), ToQtTextFlags(format), captionText, captionFont->font, ToQColor(captionColour));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ColumnBoxCell.h"
 
+#include "LargeTextCache.h"
+
 #include <QDataStream>
 #include <QPainter>
 
@@ -72,13 +74,12 @@ void ColumnBoxCell::Draw(QPainter& dc)
     DrawFrame(dc);
     if (!showValue || !valueFont)
         return;
-    dc.setFont(valueFont->font);
     const std::vector<std::pair<int, int>> spans = ColumnSpans(columns, rect);
     for (size_t i = 0; i < columns.size(); ++i) {
         const ColumnSpec& column = columns[i];
-        dc.setPen(ToQColor(column.colour));
         const PixRect area {spans[i].first, rect.top, spans[i].second, rect.bottom};
-        dc.drawText(area.ToQRect(), ToQtTextFlags(column.drawTextFormat), column.text);
+        DrawBoxText(dc, area.ToQRect(), ToQtTextFlags(column.drawTextFormat), column.text, valueFont->font,
+            ToQColor(column.colour));
     }
 }
 

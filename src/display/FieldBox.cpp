@@ -1,5 +1,6 @@
 #include "FieldBox.h"
 
+#include "LargeTextCache.h"
 #include "TextHelpers.h"
 
 #include <QDataStream>
@@ -81,9 +82,7 @@ void FieldBox::Draw(QPainter& dc)
     DrawFrame(dc);
     // Without a font (an empty or zero-size box) there is nothing to draw the text with.
     if (showValue && valueFont) {
-        dc.setFont(valueFont->font);
-        dc.setPen(ToQColor(valueColour));
-        dc.drawText(rect.ToQRect(), ToQtTextFlags(textFormat), valueText);
+        DrawBoxText(dc, rect.ToQRect(), ToQtTextFlags(textFormat), valueText, valueFont->font, ToQColor(valueColour));
     }
     if (hasCaption)
         DrawCaption(dc, TextFormat::Center | TextFormat::VCenter | TextFormat::SingleLine);

@@ -19,4 +19,8 @@ QString chartColour(quint32 colour);
 // True when every channel of the pixel is within `tolerance` of `expected`.
 bool near(const QImage& image, int x, int y, const QColor& expected, int tolerance = 2);
 
+// The largest difference of one colour channel between two pictures of the same size, alpha
+// included; 256 when their sizes differ.
+int largestChannelDifference(const QImage& a, const QImage& b);
+
 } // namespace pixels
