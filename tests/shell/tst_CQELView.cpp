@@ -12,6 +12,7 @@
 #include "LayoutSnapshot.h"
 #include "MainFrameFactory.h"
 #include "MessageRelay.h"
+#include "Pixels.h"
 #include "ProgramFolder.h"
 #include "QELMessageBox.h"
 #include "ResourceModule.h"
@@ -124,25 +125,6 @@ public:
     int SecondOfDay() const override { return now; }
     int now = 0;
 };
-
-// The largest difference of one colour channel between two pictures of one size; 256 when the
-// sizes differ.
-int LargestChannelDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        const auto* p = reinterpret_cast<const QRgb*>(left.constScanLine(y));
-        const auto* q = reinterpret_cast<const QRgb*>(right.constScanLine(y));
-        for (int x = 0; x < left.width(); ++x)
-            largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
-                std::abs(qBlue(p[x]) - qBlue(q[x]))});
-    }
-    return largest;
-}
 
 // How many pixels of `shown` are not the colour of `picture` stretched over all of it, at their
 // own place in the picture or one picture pixel beside it: a stretch without smoothing may round
@@ -696,7 +678,7 @@ void tst_CQELView::wholePaintIsTheLayoutOverThePicture()
     dc.setBackgroundMode(Qt::TransparentMode);
     view->layout.Draw(dc);
     dc.end();
-    QCOMPARE(LargestChannelDifference(view->grab().toImage(), expected), 0);
+    QCOMPARE(pixels::largestChannelDifference(view->grab().toImage(), expected), 0);
 }
 
 void tst_CQELView::packetRepaintsOnlyWhatChanged_data()
@@ -740,7 +722,7 @@ void tst_CQELView::packetRepaintsOnlyWhatChanged()
     // outline, and the edge pixels of an outline clipped to a region of many rectangles may come
     // out a few steps lighter or darker; a part left as it was differs by far more.
     constexpr int outlineEdges = 12;
-    QVERIFY(LargestChannelDifference(WindowPixels(*view), view->grab().toImage()) <= outlineEdges);
+    QVERIFY(pixels::largestChannelDifference(WindowPixels(*view), view->grab().toImage()) <= outlineEdges);
 }
 
 void tst_CQELView::chartAfterTheDailyReset_data()
@@ -802,7 +784,7 @@ void tst_CQELView::chartAfterTheDailyReset()
         QVERIFY(DataManager::PutDataPacket(TotalPacket(start, step.time, step.average)));
         view->OnDataUpdated();
         // The window as the packets left it is what a paint of the whole window shows.
-        const int difference = LargestChannelDifference(WindowPixels(*view), view->grab().toImage());
+        const int difference = pixels::largestChannelDifference(WindowPixels(*view), view->grab().toImage());
         QVERIFY2(difference <= outlineEdges,
             qPrintable(QStringLiteral("at second %1: the window differs from a whole paint by %2")
                            .arg(step.second)
