@@ -38,8 +38,9 @@ struct WizardChoices {
 };
 
 // What the wizard's pages build together. The sheet owns it and hands it to each page: the
-// connection page fills the sample packet, the template page loads the preview from it, the
-// event page edits the preview's boxes, and each page keeps its choices here.
+// connection page fills the sample packet, the template page loads the chosen template into the
+// preview and clears what the sample does not supply, the event page edits the preview's boxes,
+// and each page keeps its choices here.
 class WizardModel {
 public:
     WizardModel();

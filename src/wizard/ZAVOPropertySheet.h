@@ -45,8 +45,8 @@ public:
     void SetBusy(bool busy);
     bool IsBusy() const { return busy; }
 
-    // What the pages build. The base class deletes the pages only after this is gone, so no page
-    // touches it on its way out.
+    // What the pages build. The base class deletes the pages only after this member is gone: no
+    // page may touch it on its way out.
     WizardModel model;
     bool centreOnFirstDisplay = false;
     // Valid only when set from an attached first display.
