@@ -1150,6 +1150,26 @@ struct StalledMount {
     QByteArray state;
 };
 
+// Runs the program with `hooks` to its end, which must come with status 0 within 2 s of the
+// signal (`sinceSignal` starts at it). Then the mount lets its stalled read return, and the
+// thread the exit left behind must end by itself.
+void RunThenRelease(const CQELAppHooks& hooks, StalledMount& stalled, const QElapsedTimer& sinceSignal)
+{
+    const int threadsBefore = threadCount();
+    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
+    const int code = app.Run();
+    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
+    qInfo("the program ended %lld ms after the signal", took);
+
+    QVERIFY(stalled.fileSystem.Write("release\n"));
+    QCOMPARE(stalled.fileSystem.ReadLine(), QByteArray("released"));
+    QTRY_COMPARE(threadCount(), threadsBefore);
+
+    QCOMPARE(code, 0);
+    QVERIFY(took >= 0);
+    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+}
+
 } // namespace
 
 void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
@@ -1181,20 +1201,9 @@ void tst_Startup::signalDuringAReadThatNeverReturnsEndsTheProgram()
         });
         return frame;
     };
-    const int threadsBefore = threadCount();
-    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
-    const int code = app.Run();
-    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
-    qInfo("the program ended %lld ms after the signal", took);
-
-    // The read comes back now, and the thread that was left ends by itself.
-    QVERIFY(fileSystem.Write("release\n"));
-    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
-    QTRY_COMPARE(threadCount(), threadsBefore);
-
-    QCOMPARE(code, 0);
-    QVERIFY(took >= 0);
-    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    RunThenRelease(hooks, stalled, sinceSignal);
+    if (QTest::currentTestFailed())
+        return;
     const QList<LogLine> log = ReadLog(logPath());
     QVERIFY(log.contains(LogLine {QStringLiteral("ERROR"), QStringLiteral("Failed to stop system.")}));
     QCOMPARE(log.last(), (LogLine {QStringLiteral("INFO"), QStringLiteral("System Manager terminated.")}));
@@ -1242,20 +1251,9 @@ void tst_Startup::signalDuringAConnectionTestThatNeverEndsEndsTheProgram()
         page.validateButton->click();
         return false;
     };
-    const int threadsBefore = threadCount();
-    CQELApp app(QStringList {QStringLiteral("zavora")}, hooks);
-    const int code = app.Run();
-    const qint64 took = sinceSignal.isValid() ? sinceSignal.elapsed() : -1;
-    qInfo("the program ended %lld ms after the signal", took);
-
-    // The read comes back now, and the test that was left ends by itself.
-    QVERIFY(fileSystem.Write("release\n"));
-    QCOMPARE(fileSystem.ReadLine(), QByteArray("released"));
-    QTRY_COMPARE(threadCount(), threadsBefore);
-
-    QCOMPARE(code, 0);
-    QVERIFY(took >= 0);
-    QVERIFY2(took < 2000, qPrintable(QString::number(took)));
+    RunThenRelease(hooks, stalled, sinceSignal);
+    if (QTest::currentTestFailed())
+        return;
     const QList<LogLine> log = ReadLog(logPath());
     QVERIFY(log.contains(
         LogLine {QStringLiteral("ERROR"), QStringLiteral("Connection test did not end: left to finish on its own.")}));

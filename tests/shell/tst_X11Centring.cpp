@@ -82,6 +82,20 @@ QString Describe(const QRect& r)
     return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+// Waits for the window manager to frame the shown window (a title bar above it), then for the
+// frame to stand centred in `area`.
+void ExpectFrameCentred(const QWidget& window, const PixRect& area)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window.frameGeometry().height() > window.height(), desktopWaitMs);
+    const QPoint expected = FrameCentring::CentredPosition(area, window.frameGeometry().size());
+    QTRY_VERIFY2_WITH_TIMEOUT(window.frameGeometry().topLeft() == expected,
+        qPrintable(QStringLiteral("frame %1, expected at %2,%3")
+                       .arg(Describe(window.frameGeometry()))
+                       .arg(expected.x())
+                       .arg(expected.y())),
+        desktopWaitMs);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(PixRect)
@@ -173,15 +187,9 @@ void tst_X11Centring::sheetFrameIsCentredAtItsFirstShow()
     sheet.firstDisplayArea = area;
     sheet.show();
     QVERIFY(QTest::qWaitForWindowExposed(&sheet, desktopWaitMs));
-    // The window manager has framed the window: a title bar above it.
-    QTRY_VERIFY_WITH_TIMEOUT(sheet.frameGeometry().height() > sheet.height(), desktopWaitMs);
-    const QPoint expected = FrameCentring::CentredPosition(area, sheet.frameGeometry().size());
-    QTRY_VERIFY2_WITH_TIMEOUT(sheet.frameGeometry().topLeft() == expected,
-        qPrintable(QStringLiteral("frame %1, expected at %2,%3")
-                       .arg(Describe(sheet.frameGeometry()))
-                       .arg(expected.x())
-                       .arg(expected.y())),
-        desktopWaitMs);
+    ExpectFrameCentred(sheet, area);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(sheet.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
@@ -198,14 +206,7 @@ void tst_X11Centring::messageBoxFrameIsCentredAtItsFirstShow()
     box.Setup(QStringLiteral("Error saving configuration."), QELMessageBox::typeError, true, {MakeDisplay(area, true)});
     box.open();
     QVERIFY(QTest::qWaitForWindowExposed(&box, desktopWaitMs));
-    QTRY_VERIFY_WITH_TIMEOUT(box.frameGeometry().height() > box.height(), desktopWaitMs);
-    const QPoint expected = FrameCentring::CentredPosition(area, box.frameGeometry().size());
-    QTRY_VERIFY2_WITH_TIMEOUT(box.frameGeometry().topLeft() == expected,
-        qPrintable(QStringLiteral("frame %1, expected at %2,%3")
-                       .arg(Describe(box.frameGeometry()))
-                       .arg(expected.x())
-                       .arg(expected.y())),
-        desktopWaitMs);
+    ExpectFrameCentred(box, area);
     box.reject();
 }
 

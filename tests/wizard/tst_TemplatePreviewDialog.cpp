@@ -88,6 +88,15 @@ QString ColumnsAskedFor(const TemplatePreviewDialog& page, int sides)
     return page.sideARight->isChecked() ? QStringLiteral("right") : QStringLiteral("left");
 }
 
+// A packet of one or two sides, each with the event E1 only.
+DataPacket LanesPacket(int sides)
+{
+    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1");
+    if (sides == 2)
+        records += EventRecordText("2", "E1");
+    return PacketFromRecords(records);
+}
+
 devices Device(bool attached)
 {
     devices device;
@@ -287,10 +296,7 @@ void tst_TemplatePreviewDialog::placeholderColumns()
     folder.WriteTemplate(QStringLiteral("one.xml"), SmallTemplate());
     folder.Set(templateSettings, QStringLiteral("ShowDT"), QStringLiteral("0"));
     folder.Set(driveThruSettings, QStringLiteral("ShowSideAOnLeft"), sideAOnLeft);
-    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1");
-    if (sides == 2)
-        records += EventRecordText("2", "E1");
-    WizardSheet wizard(PacketFromRecords(records));
+    WizardSheet wizard(LanesPacket(sides));
     QVERIFY(wizard.ToTemplatePage());
     TemplatePreviewDialog& page = wizard.Templates();
     const bool aRight = sideAOnLeft == u"false";
@@ -358,10 +364,7 @@ void tst_TemplatePreviewDialog::driveThruChoicesSurviveBackAndNext()
     folder.Set(templateSettings, QStringLiteral("ShowDT"), storedShowDT);
     folder.Set(driveThruSettings, QStringLiteral("ShowSideAOnLeft"), QStringLiteral("true"));
     folder.Set(driveThruSettings, QStringLiteral("ShowTimeInSeconds"), QStringLiteral("0"));
-    QString records = QStringLiteral("1,Lunch,11:00 AM,2:00 PM\n") + EventRecordText("1", "E1");
-    if (sides == 2)
-        records += EventRecordText("2", "E1");
-    WizardSheet wizard(PacketFromRecords(records));
+    WizardSheet wizard(LanesPacket(sides));
     QVERIFY(wizard.ToTemplatePage());
     TemplatePreviewDialog& page = wizard.Templates();
     const bool stored = storedShowDT == u"1";
